@@ -1,0 +1,241 @@
+// tcu-sim: a simulated transmission controller on a pseudo-terminal, for trying the tuner and
+// the command-line tool without a vehicle.
+
+#include <getopt.h>
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "sim/pty_simulator.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: tcu-sim [OPTION]...\n"
+    "Simulated transmission controller on a pseudo-terminal. Prints\n"
+    "  tcu-sim listening on /dev/pts/N\n"
+    "(followed by \" link PATH\" with --link) and serves the line until SIGTERM or SIGINT,\n"
+    "then saves memory if asked and exits 0.\n"
+    "\n"
+    "Options:\n"
+    "  --link PATH          also make PATH a symbolic link to the device; an existing\n"
+    "                       symbolic link is replaced, any other file is refused; the link\n"
+    "                       is removed at exit\n"
+    "  --load-memory FILE   start with this raw memory image (a regular file of at most\n"
+    "                       1026 bytes, address 0 first; a shorter file fills the start)\n"
+    "  --save-memory FILE   write the memory image to FILE at exit (written to a\n"
+    "                       temporary file, then renamed)\n"
+    "  --rx-log FILE        append every received byte to FILE as it arrives\n"
+    "  --baud N             pace both directions as a serial line of N baud, 8N1 (10 bits\n"
+    "                       per byte, about 1.04 ms at 9600); the controller's line runs\n"
+    "                       at 9600, so 9600 is the realistic value; 0 (default) passes\n"
+    "                       bytes as fast as the pseudo-terminal takes them\n"
+    "  --drop P             drop each sent byte with probability P (0 to 1)\n"
+    "  --corrupt P          flip one random bit of each sent byte with probability P\n"
+    "  --silent             never answer; received bytes are still logged and stored\n"
+    "  --hangup-after N     hang up the line (close it) after N received bytes\n"
+    "  --dump-length N      answer a dump request with addresses 0 to N-1 only\n"
+    "                       (0 to 1026, default 1026)\n"
+    "  --version MAJOR.MINOR  firmware version at addresses 1024 and 1025 (default 1.6)\n"
+    "  --error-flag N       set error code #0N (N = 1 to 5: 100 at address 993+N);\n"
+    "                       may be given several times\n"
+    "  --seed N             seed of --drop and --corrupt (default 1)\n"
+    "  --help               show this text and exit\n"
+    "\n"
+    "What the controller answers:\n"
+    "  R D M                enter programming mode (repeats are harmless)\n"
+    "  0x0D hi lo value 0x0A  in programming mode: store value at 255*hi + lo (addresses\n"
+    "                       past the memory are ignored; a frame with another end byte is\n"
+    "                       dropped); outside programming mode frames are ignored\n"
+    "  X D M                leave programming mode\n"
+    "  X Y                  memory dump: 0x0D, byte, 0x0A for every address (the digits\n"
+    "                       that follow are ignored)\n"
+    "  S M                  start the live stream: a 33-byte frame every 50 ms\n"
+    "  G P                  start the graph stream: an 18-byte frame every 50 ms\n"
+    "  Q T, c Y             stop both streams\n"
+    "  L T                  stop the graph stream\n"
+    "  C 0, C 1             take the pedal position as 0 % / 100 % throttle; X X ends it\n"
+    "Commands count only outside programming mode; inside it only write frames and X D M.\n"
+    "\n"
+    "Exit status: 0 after SIGTERM or SIGINT, 1 when the line cannot be set up or the memory\n"
+    "cannot be saved, 2 for bad options.\n";
+
+int usageError(const std::string& message) {
+    std::fprintf(stderr, "tcu-sim: %s\nTry 'tcu-sim --help' for the options.\n", message.c_str());
+    return 2;
+}
+
+bool parseLong(const char* text, long long lo, long long hi, long long& value) {
+    if (!text || !*text) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text, &end, 10);
+    if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
+    value = v;
+    return true;
+}
+
+bool parseProbability(const char* text, double& value) {
+    if (!text || !*text) return false;
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(text, &end);
+    if (errno != 0 || *end != '\0' || !(v >= 0.0 && v <= 1.0)) return false;
+    value = v;
+    return true;
+}
+
+bool parseVersion(const std::string& text, int& major, int& minor) {
+    const size_t dot = text.find('.');
+    if (dot == std::string::npos) return false;
+    long long a = 0, b = 0;
+    if (!parseLong(text.substr(0, dot).c_str(), 0, 255, a) ||
+        !parseLong(text.substr(dot + 1).c_str(), 0, 255, b))
+        return false;
+    major = static_cast<int>(a);
+    minor = static_cast<int>(b);
+    return true;
+}
+
+enum OptionId {
+    kLink = 1000,
+    kLoadMemory,
+    kSaveMemory,
+    kRxLog,
+    kBaud,
+    kDrop,
+    kCorrupt,
+    kSilent,
+    kHangupAfter,
+    kDumpLength,
+    kVersion,
+    kErrorFlag,
+    kSeed,
+    kHelp,
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    static const option kOptions[] = {
+        {"link", required_argument, nullptr, kLink},
+        {"load-memory", required_argument, nullptr, kLoadMemory},
+        {"save-memory", required_argument, nullptr, kSaveMemory},
+        {"rx-log", required_argument, nullptr, kRxLog},
+        {"baud", required_argument, nullptr, kBaud},
+        {"drop", required_argument, nullptr, kDrop},
+        {"corrupt", required_argument, nullptr, kCorrupt},
+        {"silent", no_argument, nullptr, kSilent},
+        {"hangup-after", required_argument, nullptr, kHangupAfter},
+        {"dump-length", required_argument, nullptr, kDumpLength},
+        {"version", required_argument, nullptr, kVersion},
+        {"error-flag", required_argument, nullptr, kErrorFlag},
+        {"seed", required_argument, nullptr, kSeed},
+        {"help", no_argument, nullptr, kHelp},
+        {nullptr, 0, nullptr, 0},
+    };
+
+    tcusim::SimOptions options;
+    opterr = 0;
+    for (;;) {
+        const int id = getopt_long(argc, argv, ":", kOptions, nullptr);
+        if (id == -1) break;
+        long long number = 0;
+        const std::string name = optind > 0 && optind <= argc ? argv[optind - 1] : "";
+        switch (id) {
+            case kLink:
+                options.linkPath = optarg;
+                break;
+            case kLoadMemory:
+                options.loadMemory = optarg;
+                break;
+            case kSaveMemory:
+                options.saveMemory = optarg;
+                break;
+            case kRxLog:
+                options.rxLog = optarg;
+                break;
+            case kBaud:
+                if (!parseLong(optarg, 0, 4000000, number))
+                    return usageError("--baud needs a whole number of baud, 0 or 9600.");
+                options.baud = static_cast<int>(number);
+                break;
+            case kDrop:
+                if (!parseProbability(optarg, options.dropProbability))
+                    return usageError("--drop needs a probability from 0 to 1.");
+                break;
+            case kCorrupt:
+                if (!parseProbability(optarg, options.corruptProbability))
+                    return usageError("--corrupt needs a probability from 0 to 1.");
+                break;
+            case kSilent:
+                options.silent = true;
+                break;
+            case kHangupAfter:
+                if (!parseLong(optarg, 0, (1LL << 62), number))
+                    return usageError("--hangup-after needs a byte count of 0 or more.");
+                options.hangupAfter = number;
+                break;
+            case kDumpLength:
+                if (!parseLong(optarg, 0, static_cast<long long>(tcusim::kMemorySize), number))
+                    return usageError("--dump-length needs a number from 0 to 1026.");
+                options.dumpLength = static_cast<int>(number);
+                break;
+            case kVersion:
+                if (!parseVersion(optarg, options.firmwareMajor, options.firmwareMinor))
+                    return usageError("--version needs MAJOR.MINOR, each 0 to 255 (e.g. 1.6).");
+                break;
+            case kErrorFlag:
+                if (!parseLong(optarg, 1, 5, number))
+                    return usageError("--error-flag needs an error code from 1 to 5.");
+                options.errorFlags.push_back(static_cast<int>(number));
+                break;
+            case kSeed:
+                if (!parseLong(optarg, 0, 0xFFFFFFFFLL, number))
+                    return usageError("--seed needs a whole number from 0 to 4294967295.");
+                options.seed = static_cast<unsigned>(number);
+                break;
+            case kHelp:
+                std::fputs(kUsage, stdout);
+                return 0;
+            case ':':
+                return usageError("option " + name + " needs a value.");
+            default:
+                return usageError("unknown option " + name + ".");
+        }
+    }
+    if (optind < argc) return usageError(std::string("unexpected argument ") + argv[optind] + ".");
+
+    // Block the stop signals before any thread starts, so that sigwait below gets them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    tcusim::PtySimulator simulator(options);
+    std::string error;
+    if (!simulator.start(&error)) {
+        std::fprintf(stderr, "tcu-sim: %s\n", error.c_str());
+        return 1;
+    }
+    if (options.linkPath.empty())
+        std::printf("tcu-sim listening on %s\n", simulator.devicePath().c_str());
+    else
+        std::printf("tcu-sim listening on %s link %s\n", simulator.devicePath().c_str(),
+                    options.linkPath.c_str());
+    std::fflush(stdout);
+
+    int received = 0;
+    while (sigwait(&stopSignals, &received) != 0) {
+    }
+
+    if (!simulator.stop(&error)) {
+        std::fprintf(stderr, "tcu-sim: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <wx/iconbndl.h>
+
+/** The window icon, a gear-shift gate with its knob, drawn at 16, 24, 32, 48 and 256 px. */
+wxIconBundle appIconBundle();

@@ -1,0 +1,17 @@
+#pragma once
+// Review outputs of the window: page screenshots and a dump of every window.
+
+#include <wx/string.h>
+
+class gearBoxControllerFrame;
+class wxWindow;
+
+/** Selects each page (and each PWM channel page) in turn and saves DIR/NN-name.png. */
+bool renderPages(gearBoxControllerFrame* frame, const wxString& dir);
+
+/** One JSON object per window: name, class, label/value, position and size in its parent,
+ *  shown, enabled, parent name, font and tool tip. */
+bool dumpWidgets(gearBoxControllerFrame* frame, const wxString& file);
+
+/** Lets pending events, layout and paints run (used before capturing a page). */
+void settleWindow(wxWindow* window);

@@ -1,0 +1,8 @@
+#include "app/settings.h"
+
+#include <cstdlib>
+
+std::string websiteAddress() {
+    if (const char* fromEnvironment = std::getenv("TCU_WEBSITE")) return fromEnvironment;
+    return "www.quorvex.example";
+}

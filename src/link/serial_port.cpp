@@ -1,0 +1,324 @@
+// POSIX termios implementation of SerialPort. Every operating-system call of the serial line
+// lives in this file.
+
+#include "link/serial_port.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+
+namespace {
+
+struct BaudEntry {
+    int rate;
+    speed_t code;
+};
+
+constexpr BaudEntry kBaudRates[] = {
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},
+    {150, B150},         {200, B200},         {300, B300},         {600, B600},
+    {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
+    {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
+    {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
+    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
+    {3500000, B3500000}, {4000000, B4000000},
+};
+
+bool baudCode(int rate, speed_t* code) {
+    for (const BaudEntry& entry : kBaudRates) {
+        if (entry.rate == rate) {
+            *code = entry.code;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Raw 8-bit line, one stop bit, no flow control, the requested speed and parity.
+bool applyLineSettings(int fd, int baudRate, int parity) {
+    speed_t speed;
+    if (!baudCode(baudRate, &speed)) return false;
+    termios tio{};
+    if (tcgetattr(fd, &tio) != 0) return false;
+    cfmakeraw(&tio);
+    tio.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CRTSCTS);
+    tio.c_cflag |= CS8 | CLOCAL | CREAD;
+    tio.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK | IGNPAR | PARMRK);
+    if (parity == 1 || parity == 2) {
+        tio.c_cflag |= PARENB;
+        if (parity == 1) tio.c_cflag |= PARODD;
+        tio.c_iflag |= INPCK;
+    }
+    // Software flow control stays off; its characters are set all the same.
+    tio.c_cc[VSTART] = 0x13;
+    tio.c_cc[VSTOP] = 0x19;
+    if (cfsetispeed(&tio, speed) != 0 || cfsetospeed(&tio, speed) != 0) return false;
+    if (tcsetattr(fd, TCSANOW, &tio) != 0) return false;
+
+    // tcsetattr succeeds when any part was applied; confirm the parts that matter.
+    termios now{};
+    if (tcgetattr(fd, &now) != 0) return false;
+    const tcflag_t mask = CSIZE | CSTOPB | PARENB | PARODD | CRTSCTS;
+    return (now.c_cflag & mask) == (tio.c_cflag & mask) && (now.c_iflag & (IXON | IXOFF)) == 0 &&
+           cfgetospeed(&now) == speed;
+}
+
+// Reads block until at least one byte arrives, without a time-out.
+bool applyBlockingReads(int fd) {
+    termios tio{};
+    if (tcgetattr(fd, &tio) != 0) return false;
+    tio.c_cc[VMIN] = 1;
+    tio.c_cc[VTIME] = 0;
+    if (tcsetattr(fd, TCSANOW, &tio) != 0) return false;
+    termios now{};
+    return tcgetattr(fd, &now) == 0 && now.c_cc[VMIN] == 1 && now.c_cc[VTIME] == 0;
+}
+
+// Gives the tty back to other openers, then closes it.
+void releaseDevice(int fd) {
+    (void)ioctl(fd, TIOCNXCL);
+    ::close(fd);
+}
+
+// Sleeps out the rest of a wait; used when poll() returns at once on a hung-up line.
+void sleepUntil(std::chrono::steady_clock::time_point deadline) {
+    auto left = deadline - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) return;
+    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    timespec ts{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+// Names with their digit runs compared as numbers: ttyS2 before ttyS10.
+bool naturalLess(const std::string& a, const std::string& b) {
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (isdigit(static_cast<unsigned char>(a[i])) &&
+            isdigit(static_cast<unsigned char>(b[j]))) {
+            size_t ei = i, ej = j;
+            while (ei < a.size() && isdigit(static_cast<unsigned char>(a[ei]))) ++ei;
+            while (ej < b.size() && isdigit(static_cast<unsigned char>(b[ej]))) ++ej;
+            size_t zi = i, zj = j;
+            while (zi + 1 < ei && a[zi] == '0') ++zi;
+            while (zj + 1 < ej && b[zj] == '0') ++zj;
+            if (ei - zi != ej - zj) return ei - zi < ej - zj;
+            int cmp = a.compare(zi, ei - zi, b, zj, ej - zj);
+            if (cmp != 0) return cmp < 0;
+            i = ei;
+            j = ej;
+        } else {
+            if (a[i] != b[j]) return a[i] < b[j];
+            ++i;
+            ++j;
+        }
+    }
+    return a.size() - i < b.size() - j;
+}
+
+// Entries of `dir` whose names start with `prefix`, as full paths in natural order.
+std::vector<std::string> listDevices(const std::string& dir, const std::string& prefix) {
+    std::vector<std::string> paths;
+    DIR* d = opendir(dir.c_str());
+    if (!d) return paths;
+    while (dirent* entry = readdir(d)) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        paths.push_back(dir + "/" + name);
+    }
+    closedir(d);
+    std::sort(paths.begin(), paths.end(), naturalLess);
+    return paths;
+}
+
+// A /dev/ttyS node exists for every possible UART; only those with real hardware report a type.
+bool isRealUart(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    serial_struct info{};
+    bool real = ioctl(fd, TIOCGSERIAL, &info) == 0 && info.type != PORT_UNKNOWN;
+    ::close(fd);
+    return real;
+}
+
+}  // namespace
+
+std::string serialDevicePath(const std::string& name) {
+    if (name.empty()) return "";
+    if (name.find('/') != std::string::npos) return name;
+    bool comName = name.size() >= 3 && toupper(static_cast<unsigned char>(name[0])) == 'C' &&
+                   toupper(static_cast<unsigned char>(name[1])) == 'O' &&
+                   toupper(static_cast<unsigned char>(name[2])) == 'M';
+    if (!comName) return "/dev/" + name;
+    // COM followed by a number from 1 up; anything else names no port.
+    std::string digits = name.substr(3);
+    if (digits.empty() || digits.size() > 6 || digits[0] == '0') return "";
+    for (char c : digits) {
+        if (!isdigit(static_cast<unsigned char>(c))) return "";
+    }
+    return "/dev/ttyS" + std::to_string(std::stoul(digits) - 1);
+}
+
+SerialPort::~SerialPort() {
+    Close();
+}
+
+int SerialPort::Open(const char* name, int baudRate, int parity) {
+    Close();
+    if (name == nullptr) return kOpenNullName;
+    m_name = name;
+    m_baudRate = baudRate;
+    m_parity = parity;
+
+    const std::string path = serialDevicePath(m_name);
+    if (path.empty()) return kOpenDeviceFailed;
+    // Non-blocking only for the open itself, so a modem line without carrier does not hang it.
+    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return kOpenDeviceFailed;
+
+    // Exclusive access. The advisory lock keeps a second instance of this tool off even when
+    // it runs privileged (TIOCEXCL does not stop privileged opens); TIOCEXCL keeps other
+    // programs off. Devices that are not terminals refuse TIOCEXCL; the line settings then
+    // report them. Any other refusal means the line cannot be had exclusively.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        ::close(fd);
+        return kOpenDeviceFailed;
+    }
+    if (ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY && errno != EINVAL) {
+        ::close(fd);
+        return kOpenDeviceFailed;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        releaseDevice(fd);
+        return kOpenDeviceFailed;
+    }
+
+    int result = kOpenOk;
+    if (!applyLineSettings(fd, baudRate, parity)) {
+        result = kOpenSettingsFailed;
+    } else if (!applyBlockingReads(fd)) {
+        result = kOpenTimeoutsFailed;
+    }
+    if (result != kOpenOk) {
+        releaseDevice(fd);
+        return result;
+    }
+
+    // DTR and RTS held off; lines without modem signals (pseudo-terminals) refuse this.
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    (void)ioctl(fd, TIOCMBIC, &lines);
+    tcflush(fd, TCIFLUSH);
+    m_fd = fd;
+    return kOpenOk;
+}
+
+void SerialPort::Close() {
+    if (m_fd < 0) return;
+    releaseDevice(m_fd);
+    m_fd = -1;
+}
+
+bool SerialPort::Write(const uint8_t* buffer, int count) {
+    if (m_fd < 0) return false;
+    if (count <= 0) return true;
+    if (buffer == nullptr) return false;
+    int done = 0;
+    while (done < count) {
+        ssize_t n = ::write(m_fd, buffer + done, static_cast<size_t>(count - done));
+        if (n > 0) {
+            done += static_cast<int>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd p{m_fd, POLLOUT, 0};
+            if (poll(&p, 1, -1) < 0 && errno != EINTR) return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SerialPort::WriteByte(uint8_t value) {
+    return Write(&value, 1);
+}
+
+int SerialPort::Read(uint8_t* buffer, int count) {
+    if (m_fd < 0 || buffer == nullptr || count <= 0) return 0;
+    int done = 0;
+    while (done < count) {
+        ssize_t n = ::read(m_fd, buffer + done, static_cast<size_t>(count - done));
+        if (n > 0) {
+            done += static_cast<int>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break;  // hang-up (0 or EIO) or another error: return what arrived
+        }
+    }
+    return done;
+}
+
+uint8_t SerialPort::ReadByte() {
+    uint8_t value = 0;
+    return Read(&value, 1) == 1 ? value : 0;
+}
+
+int SerialPort::BytesAvailable() {
+    if (m_fd < 0) return 0;
+    int waiting = 0;
+    if (ioctl(m_fd, FIONREAD, &waiting) != 0 || waiting < 0) return 0;
+    return waiting;
+}
+
+bool SerialPort::WaitReadable(int timeoutMs) {
+    if (m_fd < 0) return false;
+    if (timeoutMs < 0) timeoutMs = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        deadline - std::chrono::steady_clock::now())
+                        .count();
+        if (left < 0) left = 0;
+        pollfd p{m_fd, POLLIN, 0};
+        int r = poll(&p, 1, static_cast<int>(left));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            sleepUntil(deadline);
+            return false;
+        }
+        if (r == 0) return false;
+        if ((p.revents & POLLIN) && !(p.revents & (POLLHUP | POLLERR | POLLNVAL))) return true;
+        // A hung-up line reports itself readable for ever; only bytes really waiting count.
+        // Otherwise wait the time out, so that callers looping on this never spin.
+        if (BytesAvailable() > 0) return true;
+        sleepUntil(deadline);
+        return false;
+    }
+}
+
+std::vector<std::string> listSerialPorts() {
+    std::vector<std::string> ports = listDevices("/dev/serial/by-id", "");
+    for (const char* prefix : {"ttyUSB", "ttyACM"}) {
+        std::vector<std::string> found = listDevices("/dev", prefix);
+        ports.insert(ports.end(), found.begin(), found.end());
+    }
+    for (const std::string& path : listDevices("/dev", "ttyS")) {
+        if (isRealUart(path)) ports.push_back(path);
+    }
+    return ports;
+}

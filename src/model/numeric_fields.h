@@ -1,0 +1,19 @@
+#pragma once
+// Checked readers and plain formatters of the numbers typed into text fields.
+
+#include <string>
+
+class Notifier;
+
+/** The message shown when a field holds anything other than digits, '.' and ','. */
+extern const char* const kNonNumericMessage;
+
+/** Reads a whole number from `text`. Anything but digits, '.' and ',' shows the message
+ *  (caption "ERROR") and gives 0. Extraction stops where the number ends ("3.7" gives 3). */
+int parseCheckedInt(const std::string& text, Notifier& notifier);
+/** As parseCheckedInt for a single-precision number (caption "Message"): "1,75" gives 1. */
+float parseCheckedFloat(const std::string& text, Notifier& notifier);
+/** Decimal text of an integer: 12 -> "12", -5 -> "-5". */
+std::string formatInt(int value);
+/** Up to six significant digits, trailing zeros removed: 3.35 -> "3.35", 1.0 -> "1". */
+std::string formatFloat(float value);

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/filename.h>
+#include <wx/init.h>
+
+#include <cstdlib>
+#include <unistd.h>
+
+#include "app/app.h"
+#include "app/review_tools.h"
+#include "gui_test_support.h"
+
+namespace {
+
+class GuiTestApp : public wxApp {
+public:
+    bool OnInit() override {
+        initGuiResources();
+        return true;
+    }
+};
+
+gearBoxControllerFrame* g_frame = nullptr;
+std::string g_workingDirectory;
+
+}  // namespace
+
+gearBoxControllerFrame* restartFrame(const FrameOptions& options) {
+    if (g_frame) {
+        g_frame->Destroy();
+        g_frame = nullptr;
+        wxTheApp->ProcessIdle();
+        settle();
+    }
+    g_frame = new gearBoxControllerFrame(nullptr, wxID_ANY, options);
+    g_frame->Bind(wxEVT_DESTROY, [](wxWindowDestroyEvent& e) {
+        if (e.GetEventObject() == g_frame) g_frame = nullptr;
+        e.Skip();
+    });
+    g_frame->Show();
+    settle();
+    return g_frame;
+}
+
+gearBoxControllerFrame* testFrame() {
+    return g_frame ? g_frame : restartFrame();
+}
+
+wxWindow* findNamed(const char* name) {
+    return wxWindow::FindWindowByName(name, testFrame());
+}
+
+void settle() {
+    for (int i = 0; i < 5; ++i) {
+        wxTheApp->Yield(true);
+        wxTheApp->ProcessPendingEvents();
+    }
+}
+
+std::string workingDirectory() {
+    return g_workingDirectory;
+}
+
+wxIMPLEMENT_APP_NO_MAIN(GuiTestApp);
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+
+    // Each run works in its own empty directory, so "COMPORT.txt" starts absent.
+    char pattern[] = "/tmp/tcu-gui-test-XXXXXX";
+    if (!mkdtemp(pattern) || chdir(pattern) != 0) return 2;
+    g_workingDirectory = pattern;
+
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return 2;
+    const int result = RUN_ALL_TESTS();
+    if (g_frame) g_frame->Destroy();
+    wxTheApp->ProcessIdle();
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return result;
+}

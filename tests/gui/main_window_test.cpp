@@ -1,0 +1,319 @@
+// Start-up state, Main Setup handlers, units, tips and connection handling of the window.
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/notebook.h>
+#include <wx/radiobut.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/tooltip.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "gui_test_support.h"
+#include "link/connection.h"
+#include "model/notifier.h"
+#include "sim/pty_simulator.h"
+
+namespace {
+
+template <class T>
+T* named(const char* name) {
+    T* window = dynamic_cast<T*>(findNamed(name));
+    EXPECT_NE(window, nullptr) << name;
+    return window;
+}
+
+// Raises the event a user's click would, after changing the control as the click does.
+void clickCheckBox(const char* name, bool ticked) {
+    auto* box = named<wxCheckBox>(name);
+    box->SetValue(ticked);
+    wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
+    event.SetEventObject(box);
+    event.SetInt(ticked ? 1 : 0);
+    box->HandleWindowEvent(event);
+}
+
+void selectRadio(const char* name) {
+    auto* radio = named<wxRadioButton>(name);
+    radio->SetValue(true);
+    wxCommandEvent event(wxEVT_RADIOBUTTON, radio->GetId());
+    event.SetEventObject(radio);
+    event.SetInt(1);
+    radio->HandleWindowEvent(event);
+}
+
+void chooseItem(const char* name, int index) {
+    auto* choice = named<wxChoice>(name);
+    choice->SetSelection(index);
+    wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
+    event.SetEventObject(choice);
+    event.SetInt(index);
+    choice->HandleWindowEvent(event);
+}
+
+void clickButton(const char* name) {
+    auto* button = named<wxButton>(name);
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    button->HandleWindowEvent(event);
+}
+
+std::string fileContents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(MainWindow, StartUpState) {
+    std::remove(comPortFileName);
+    gearBoxControllerFrame* frame = restartFrame();
+    EXPECT_EQ(frame->GetTitle(), "Quorvex Transmission Controller V1.06");
+    EXPECT_EQ(frame->notebook()->GetPageCount(), 11u);
+    EXPECT_EQ(frame->notebook()->GetSelection(), 0);
+    EXPECT_EQ(frame->notebook()->GetPageText(0), "Main Setup");
+    EXPECT_EQ(frame->notebook()->GetPageText(10), "Graph");
+    EXPECT_GE(frame->GetSize().x, 973);
+    EXPECT_GE(frame->GetMinSize().x, 973);
+    EXPECT_TRUE(frame->frameReady());
+
+    EXPECT_EQ(named<wxTextCtrl>("ID_TEXTCTRL4")->GetValue(), "COM0");
+    EXPECT_FALSE(frame->link().connected);
+    EXPECT_FALSE(named<wxCheckBox>("ID_CHECKBOX172")->GetValue());
+    EXPECT_EQ(named<wxTextCtrl>("ID_TEXTCTRL6")->GetToolTip(), nullptr) << "tips start off";
+    EXPECT_EQ(frame->model().gearCount, 3);
+    for (int i = 1; i <= 6; ++i) {
+        const std::string name = "ID_RADIOBUTTON" + std::to_string(i);
+        EXPECT_FALSE(named<wxRadioButton>(name.c_str())->GetValue()) << name;
+    }
+    EXPECT_TRUE(named<wxRadioButton>("ID_RADIOBUTTON10")->GetValue());
+    EXPECT_EQ(frame->model().economyMap.size(), 16u);
+    EXPECT_EQ(frame->model().ch6DutyCurve.size(), 5u);
+}
+
+TEST(MainWindow, PortFieldComesFromTheFileFirstLine) {
+    {
+        std::ofstream file(comPortFileName, std::ios::binary);
+        file << "/dev/ttyUSB3\nsecond line";
+    }
+    restartFrame();
+    EXPECT_EQ(named<wxTextCtrl>("ID_TEXTCTRL4")->GetValue(), "/dev/ttyUSB3");
+    std::remove(comPortFileName);
+}
+
+TEST(MainSetup, GearCountRadioButtons) {
+    gearBoxControllerFrame* frame = restartFrame();
+    for (int i = 1; i <= 6; ++i) {
+        const std::string name = "ID_RADIOBUTTON" + std::to_string(i);
+        selectRadio(name.c_str());
+        EXPECT_EQ(frame->model().gearCount, i + 2) << name;
+    }
+}
+
+TEST(MainSetup, A650eForcesTwelvePulses) {
+    restartFrame();
+    auto* pulses = named<wxChoice>("ID_CHOICE4");
+    clickCheckBox("ID_CHECKBOX168", true);
+    EXPECT_EQ(pulses->GetStringSelection(), "12");
+    EXPECT_FALSE(pulses->IsEnabled());
+    EXPECT_EQ(testFrame()->model().pulsesPerRevolution, 2) << "selection by the program only";
+    clickCheckBox("ID_CHECKBOX168", false);
+    EXPECT_TRUE(pulses->IsEnabled());
+    EXPECT_EQ(pulses->GetStringSelection(), "12");
+}
+
+TEST(MainSetup, TyreAndFinalDriveControlsMarkTyreSettingsChanged) {
+    gearBoxControllerFrame* frame = restartFrame();
+    TuningModel& model = frame->model();
+
+    model.tyreSettingsChanged = false;
+    chooseItem("ID_CHOICE1", 4);
+    EXPECT_TRUE(model.tyreSettingsChanged);
+    EXPECT_FLOAT_EQ(model.tyreWidth, 160.0f);
+
+    model.tyreSettingsChanged = false;
+    chooseItem("ID_CHOICE2", 3);
+    EXPECT_TRUE(model.tyreSettingsChanged);
+    EXPECT_FLOAT_EQ(model.rimSize, 13.0f);
+
+    model.tyreSettingsChanged = false;
+    chooseItem("ID_CHOICE3", 2);
+    EXPECT_TRUE(model.tyreSettingsChanged);
+    EXPECT_FLOAT_EQ(model.aspectRatio, 40.0f);
+
+    model.tyreSettingsChanged = false;
+    chooseItem("ID_CHOICE4", 5);
+    EXPECT_FALSE(model.tyreSettingsChanged);
+    EXPECT_EQ(model.pulsesPerRevolution, 6);
+
+    for (const char* field : {"ID_TEXTCTRL10", "ID_TEXTCTRL31"}) {
+        model.tyreSettingsChanged = false;
+        named<wxTextCtrl>(field)->SetValue("2.5");
+        EXPECT_TRUE(model.tyreSettingsChanged) << field;
+    }
+
+    clickCheckBox("ID_CHECKBOX1", true);
+    EXPECT_TRUE(model.lockupEnabled);
+    clickCheckBox("ID_CHECKBOX1", false);
+    EXPECT_FALSE(model.lockupEnabled);
+}
+
+struct UnitsCase {
+    int speedOffset;
+    const char* metric[3];
+    const char* imperial[3];
+};
+
+TEST(Units, LabelsFollowTheUnitChoice) {
+    const UnitsCase cases[] = {
+        {0, {"0", "75", "150"}, {"0", "46", "93"}},
+        {100, {"100", "175", "250"}, {"62", "108", "155"}},
+        {-20, {"-20", "55", "130"}, {"-12", "34", "80"}},
+    };
+    const char* speedLabels[] = {"ID_STATICTEXT4",   "ID_STATICTEXT87", "ID_STATICTEXT9",
+                                 "ID_STATICTEXT148", "ID_STATICTEXT88", "ID_STATICTEXT153"};
+    gearBoxControllerFrame* frame = restartFrame();
+    const TuningModel before = frame->model();
+    for (const UnitsCase& c : cases) {
+        frame->setSpeedOffset(c.speedOffset);
+        selectRadio("ID_RADIOBUTTON11");
+        EXPECT_TRUE(frame->model().imperialUnits);
+        EXPECT_EQ(named<wxStaticText>("ID_STATICTEXT2")->GetLabel(), "Speed (MPh)");
+        EXPECT_EQ(named<wxStaticText>("ID_STATICTEXT194")->GetLabel(), "Speed (MPh)");
+        EXPECT_EQ(named<wxStaticText>("ID_STATICTEXT50")->GetLabel(), "212");
+        EXPECT_EQ(named<wxStaticText>("ID_STATICTEXT56")->GetLabel(), "-4");
+        EXPECT_EQ(named<wxStaticText>("ID_STATICTEXT57")->GetLabel(), "-40");
+        EXPECT_EQ(named<wxStaticText>("ID_STATICTEXT180")->GetLabel(), "212");
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_EQ(named<wxStaticText>(speedLabels[i])->GetLabel(), c.imperial[i % 3])
+                << "offset " << c.speedOffset << " " << speedLabels[i];
+        }
+
+        selectRadio("ID_RADIOBUTTON10");
+        EXPECT_FALSE(frame->model().imperialUnits);
+        EXPECT_FLOAT_EQ(frame->model().speedFactor, 1.0f);
+        EXPECT_EQ(named<wxStaticText>("ID_STATICTEXT2")->GetLabel(), "Speed (km/h)");
+        EXPECT_EQ(named<wxStaticText>("ID_STATICTEXT50")->GetLabel(), "100");
+        EXPECT_EQ(named<wxStaticText>("ID_STATICTEXT56")->GetLabel(), "-20");
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_EQ(named<wxStaticText>(speedLabels[i])->GetLabel(), c.metric[i % 3])
+                << "offset " << c.speedOffset << " " << speedLabels[i];
+        }
+    }
+    EXPECT_EQ(frame->model().economyMap, before.economyMap) << "units never move map points";
+}
+
+TEST(Tips, SwitchGivesAndTakesEveryToolTip) {
+    gearBoxControllerFrame* frame = restartFrame();
+    ASSERT_FALSE(frame->toolTips().empty());
+    clickCheckBox("ID_CHECKBOX172", true);
+    for (const auto& [window, text] : frame->toolTips()) {
+        ASSERT_NE(window->GetToolTip(), nullptr) << window->GetName();
+        EXPECT_EQ(window->GetToolTip()->GetTip(), text);
+    }
+    clickCheckBox("ID_CHECKBOX172", false);
+    for (const auto& [window, text] : frame->toolTips()) {
+        EXPECT_EQ(window->GetToolTip(), nullptr) << window->GetName();
+    }
+}
+
+TEST(Menus, WebsiteAndDisclaimerOnlyShowTheirBoxes) {
+    gearBoxControllerFrame* frame = restartFrame();
+    RecordingNotifier messages;
+    frame->setNotifier(&messages);
+    frame->onWebsite();
+    frame->onWebsite();
+    frame->onDisclaimer();
+    ASSERT_EQ(messages.messages.size(), 3u);
+    EXPECT_EQ(messages.messages[0].text,
+              "Download tutorials, manuals and the latest software at our website. ");
+    EXPECT_EQ(messages.messages[0].text, messages.messages[1].text);
+    EXPECT_EQ(messages.messages[0].text.find(messages.messages[0].caption), std::string::npos);
+    EXPECT_EQ(messages.messages[2].caption, "DISCLAIMER");
+    EXPECT_EQ(messages.messages[2].text.rfind("DISCLAIMER: THE SOFTWARE IS PROVIDED ''AS IS''", 0),
+              0u);
+    frame->setNotifier(nullptr);
+}
+
+class Connection : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(simulator.start(&error)) << error;
+        frame = restartFrame();
+        frame->setNotifier(&messages);
+    }
+    void TearDown() override {
+        if (frame) frame->setNotifier(nullptr);
+        simulator.stop();
+        std::remove(comPortFileName);
+    }
+
+    tcusim::PtySimulator simulator{tcusim::SimOptions{}};
+    gearBoxControllerFrame* frame = nullptr;
+    RecordingNotifier messages;
+};
+
+TEST_F(Connection, ConnectWritesTheFieldAndTheNextStartShowsIt) {
+    named<wxTextCtrl>("ID_TEXTCTRL4")->SetValue(simulator.devicePath());
+    clickButton("ID_BUTTON3");
+    EXPECT_TRUE(frame->link().connected);
+    EXPECT_TRUE(messages.messages.empty());
+    EXPECT_EQ(fileContents(comPortFileName), simulator.devicePath());
+
+    frame = restartFrame();
+    EXPECT_EQ(named<wxTextCtrl>("ID_TEXTCTRL4")->GetValue(), simulator.devicePath());
+}
+
+TEST_F(Connection, MissingPortShowsTheMessageAndEndsDisconnected) {
+    named<wxTextCtrl>("ID_TEXTCTRL4")->SetValue(simulator.devicePath());
+    clickButton("ID_BUTTON3");
+    ASSERT_TRUE(frame->link().connected);
+
+    named<wxTextCtrl>("ID_TEXTCTRL4")->SetValue("COM0");
+    clickButton("ID_BUTTON3");
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].text, "Failed to connect to comport!");
+    EXPECT_EQ(messages.messages[0].caption, "Message");
+    EXPECT_FALSE(frame->link().connected) << "a failed re-connect leaves the tool disconnected";
+    EXPECT_FALSE(frame->link().port.isOpen());
+}
+
+TEST_F(Connection, DisconnectSendsQuitBytesOnlyWhenOpen) {
+    frame->setLiveReading(true);
+    clickButton("ID_BUTTON13");
+    EXPECT_FALSE(frame->liveReading());
+    for (const char* name : {"ID_BUTTON1", "ID_BUTTON5", "ID_BUTTON19", "ID_BUTTON20"}) {
+        EXPECT_EQ(named<wxButton>(name)->GetLabel(), "Start Reading") << name;
+    }
+    EXPECT_TRUE(simulator.received().empty());
+
+    named<wxTextCtrl>("ID_TEXTCTRL4")->SetValue(simulator.devicePath());
+    clickButton("ID_BUTTON3");
+    clickButton("ID_BUTTON13");
+    ASSERT_TRUE(simulator.waitForReceived(20, 2000));
+    std::string expected;
+    for (int i = 0; i < 5; ++i) expected += "QTQT";
+    const auto received = simulator.received();
+    EXPECT_EQ(std::string(received.begin(), received.end()), expected);
+    EXPECT_FALSE(frame->link().connected);
+    EXPECT_FALSE(frame->link().port.isOpen());
+}
+
+TEST_F(Connection, QuitClosesThePort) {
+    named<wxTextCtrl>("ID_TEXTCTRL4")->SetValue(simulator.devicePath());
+    clickButton("ID_BUTTON3");
+    ASSERT_TRUE(frame->link().port.isOpen());
+    frame->onQuit();
+    EXPECT_FALSE(frame->link().port.isOpen());
+    EXPECT_FALSE(frame->link().connected);
+    EXPECT_TRUE(wxPendingDelete.Member(frame)) << "the window goes";
+    frame = nullptr;
+    settle();
+}
+
+}  // namespace

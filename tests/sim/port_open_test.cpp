@@ -1,0 +1,173 @@
+// Opening, configuring and closing the serial port against real pseudo-terminals.
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <termios.h>
+
+#include "link/serial_port.h"
+#include "port_test_pty.h"
+
+namespace {
+
+TEST(PortOpen, ResultCodes) {
+    TestPty pty;
+    ASSERT_TRUE(pty.ok());
+    struct Case {
+        const char* label;
+        const char* name;
+        int baud;
+        int parity;
+        int expected;
+    };
+    const Case cases[] = {
+        {"null name", nullptr, 9600, 0, kOpenNullName},
+        {"COM0 names no port", "COM0", 9600, 0, kOpenDeviceFailed},
+        {"COMx names no port", "COMx", 9600, 0, kOpenDeviceFailed},
+        {"missing path", "/nonexistent/ttyQ9", 9600, 0, kOpenDeviceFailed},
+        {"missing bare name", "ttyNoSuchPort", 9600, 0, kOpenDeviceFailed},
+        {"not a terminal", "/dev/null", 9600, 0, kOpenSettingsFailed},
+        {"unsupported baud", pty.slavePath().c_str(), 12345, 0, kOpenSettingsFailed},
+        {"zero baud", pty.slavePath().c_str(), 0, 0, kOpenSettingsFailed},
+        // A pseudo-terminal cannot carry parity; the port refuses rather than run without it.
+        {"odd parity refused", pty.slavePath().c_str(), 9600, 1, kOpenSettingsFailed},
+        {"even parity refused", pty.slavePath().c_str(), 9600, 2, kOpenSettingsFailed},
+        {"pseudo-terminal", pty.slavePath().c_str(), 9600, 0, kOpenOk},
+        {"other parity codes mean none", pty.slavePath().c_str(), 9600, 7, kOpenOk},
+        {"115200 baud", pty.slavePath().c_str(), 115200, 0, kOpenOk},
+    };
+    for (const Case& c : cases) {
+        SerialPort port;
+        int result = port.Open(c.name, c.baud, c.parity);
+        EXPECT_EQ(result, c.expected) << c.label;
+        EXPECT_EQ(port.isOpen(), c.expected == kOpenOk) << c.label;
+    }
+}
+
+TEST(PortOpen, RemembersWholeNameBaudAndParity) {
+    TestPty pty;
+    ASSERT_TRUE(pty.ok());
+    SerialPort port;
+    EXPECT_EQ(port.name(), "");
+    EXPECT_EQ(port.baudRate(), 0);
+    EXPECT_EQ(port.parity(), 0);
+    ASSERT_EQ(port.Open(pty.slavePath().c_str(), 9600, 0), kOpenOk);
+    EXPECT_EQ(port.name(), pty.slavePath());
+    // A failed open keeps what it was given; closing keeps it too.
+    EXPECT_EQ(port.Open("COM0", 4800, 2), kOpenDeviceFailed);
+    EXPECT_EQ(port.name(), "COM0");
+    EXPECT_EQ(port.baudRate(), 4800);
+    EXPECT_EQ(port.parity(), 2);
+    port.Close();
+    EXPECT_EQ(port.name(), "COM0");
+}
+
+// The slave's line settings are visible from the master side of a pseudo-terminal.
+TEST(PortOpen, AppliesRawLineWithoutFlowControl) {
+    for (int parity : {0, 3, -1}) {
+        TestPty pty;
+        ASSERT_TRUE(pty.ok());
+        SerialPort port;
+        ASSERT_EQ(port.Open(pty.slavePath().c_str(), 9600, parity), kOpenOk) << parity;
+        termios tio{};
+        ASSERT_EQ(tcgetattr(pty.master(), &tio), 0);
+        EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8)) << parity;
+        EXPECT_EQ(tio.c_cflag & (CSTOPB | PARENB | CRTSCTS), 0u) << parity;
+        EXPECT_NE(tio.c_cflag & CLOCAL, 0u) << parity;
+        EXPECT_NE(tio.c_cflag & CREAD, 0u) << parity;
+        EXPECT_EQ(tio.c_iflag & (IXON | IXOFF | INPCK | ICRNL | ISTRIP), 0u) << parity;
+        EXPECT_EQ(tio.c_lflag & (ICANON | ECHO | ISIG), 0u) << parity;
+        EXPECT_EQ(tio.c_oflag & OPOST, 0u) << parity;
+        EXPECT_EQ(cfgetispeed(&tio), static_cast<speed_t>(B9600)) << parity;
+        EXPECT_EQ(cfgetospeed(&tio), static_cast<speed_t>(B9600)) << parity;
+        EXPECT_EQ(tio.c_cc[VMIN], 1) << parity;
+        EXPECT_EQ(tio.c_cc[VTIME], 0) << parity;
+    }
+}
+
+TEST(PortOpen, NullNameClosesThePortThatWasOpen) {
+    TestPty pty;
+    ASSERT_TRUE(pty.ok());
+    SerialPort port;
+    ASSERT_EQ(port.Open(pty.slavePath().c_str(), 9600, 0), kOpenOk);
+    EXPECT_EQ(port.Open(nullptr, 9600, 0), kOpenNullName);
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_NE(pty.masterEvents() & POLLHUP, 0) << "the slave is still open";
+}
+
+TEST(PortOpen, ReopenReleasesTheFirstDevice) {
+    TestPty first, second;
+    ASSERT_TRUE(first.ok() && second.ok());
+    SerialPort port;
+    ASSERT_EQ(port.Open(first.slavePath().c_str(), 9600, 0), kOpenOk);
+    EXPECT_EQ(first.masterEvents() & POLLHUP, 0);
+    ASSERT_EQ(port.Open(second.slavePath().c_str(), 9600, 0), kOpenOk);
+    EXPECT_NE(first.masterEvents() & POLLHUP, 0) << "the first slave is still open";
+    SerialPort other;
+    EXPECT_EQ(other.Open(first.slavePath().c_str(), 9600, 0), kOpenOk);
+}
+
+TEST(PortOpen, FailedReopenLeavesThePortClosed) {
+    TestPty pty;
+    ASSERT_TRUE(pty.ok());
+    SerialPort port;
+    ASSERT_EQ(port.Open(pty.slavePath().c_str(), 9600, 0), kOpenOk);
+    EXPECT_EQ(port.Open("/dev/null", 9600, 0), kOpenSettingsFailed);
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_NE(pty.masterEvents() & POLLHUP, 0);
+}
+
+TEST(PortOpen, ExclusiveWhileHeld) {
+    TestPty pty;
+    ASSERT_TRUE(pty.ok());
+    SerialPort holder, second;
+    ASSERT_EQ(holder.Open(pty.slavePath().c_str(), 9600, 0), kOpenOk);
+    EXPECT_EQ(second.Open(pty.slavePath().c_str(), 9600, 0), kOpenDeviceFailed);
+    EXPECT_FALSE(second.isOpen());
+    holder.Close();
+    EXPECT_EQ(second.Open(pty.slavePath().c_str(), 9600, 0), kOpenOk);
+}
+
+TEST(PortOpen, DestructorReleasesTheDevice) {
+    TestPty pty;
+    ASSERT_TRUE(pty.ok());
+    {
+        SerialPort port;
+        ASSERT_EQ(port.Open(pty.slavePath().c_str(), 9600, 0), kOpenOk);
+    }
+    EXPECT_NE(pty.masterEvents() & POLLHUP, 0);
+    SerialPort again;
+    EXPECT_EQ(again.Open(pty.slavePath().c_str(), 9600, 0), kOpenOk);
+}
+
+TEST(PortOpen, DevicePathOfPortNames) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"COM1", "/dev/ttyS0"},
+        {"COM3", "/dev/ttyS2"},
+        {"COM10", "/dev/ttyS9"},
+        {"com4", "/dev/ttyS3"},
+        {"COM0", ""},
+        {"COM", ""},
+        {"COMx", ""},
+        {"COM3X", ""},
+        {"COM03", ""},
+        {"COM-1", ""},
+        {"", ""},
+        {"ttyUSB0", "/dev/ttyUSB0"},
+        {"ttyACM1", "/dev/ttyACM1"},
+        {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+        {"/dev/serial/by-id/usb-FTDI_FT232R-if00-port0",
+         "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0"},
+        {"./COM3", "./COM3"},
+    };
+    for (const auto& [name, path] : cases) {
+        EXPECT_EQ(serialDevicePath(name), path) << name;
+    }
+}
+
+TEST(PortOpen, ListedPortsExist) {
+    for (const std::string& path : listSerialPorts()) {
+        EXPECT_EQ(access(path.c_str(), F_OK), 0) << path;
+    }
+}
+
+}  // namespace

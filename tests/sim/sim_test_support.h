@@ -1,0 +1,212 @@
+#pragma once
+// Helpers of the simulator tests: the tool's byte sequences, a raw client end of the line
+// opened with plain open() and termios, and a scratch directory.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace simtest {
+
+using Bytes = std::vector<uint8_t>;
+
+inline Bytes text(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
+
+inline Bytes repeat(const Bytes& b, int times) {
+    Bytes out;
+    for (int i = 0; i < times; ++i) out.insert(out.end(), b.begin(), b.end());
+    return out;
+}
+
+inline Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+inline Bytes writeFrame(uint8_t hi, uint8_t lo, uint8_t value) {
+    return {0x0D, hi, lo, value, 0x0A};
+}
+
+/** The write frame of `address` as the tool sends it (base-255 split), four times. */
+inline Bytes writeBytes(unsigned address, uint8_t value) {
+    unsigned hi = 0, lo = address;
+    while (lo > 255) {
+        lo -= 255;
+        ++hi;
+    }
+    return repeat(writeFrame(static_cast<uint8_t>(hi), static_cast<uint8_t>(lo), value), 4);
+}
+
+inline Bytes enterProgramMode() {
+    return repeat(text("RDM"), 10);
+}
+inline Bytes leaveProgramMode() {
+    return repeat(text("XDM"), 10);
+}
+inline Bytes dumpRequest() {
+    return text("XY") + repeat(text("1"), 10);
+}
+inline Bytes startLive() {
+    return text("ss") + repeat(text("1"), 9) + repeat(text("SM1111"), 4) + text("SM") +
+           repeat(text("1"), 8) + text("SM111");
+}
+inline Bytes stopLive() {
+    return text("cY") + repeat(text("QT"), 6) + repeat(text("1"), 14) + text("QTQT") +
+           repeat(text("1"), 6);
+}
+
+/** The dump reply for `memory` addresses 0 .. length-1. */
+inline Bytes dumpOf(const Bytes& memory, size_t length) {
+    Bytes out;
+    for (size_t a = 0; a < length; ++a) out.insert(out.end(), {0x0D, memory[a], 0x0A});
+    return out;
+}
+
+/** The tool's end of the line: the device opened raw, 9600 8N1, as a serial port would be. */
+class RawLine {
+public:
+    explicit RawLine(const std::string& path) {
+        m_fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (m_fd < 0) return;
+        termios tio{};
+        if (tcgetattr(m_fd, &tio) == 0) {
+            cfmakeraw(&tio);
+            cfsetispeed(&tio, B9600);
+            cfsetospeed(&tio, B9600);
+            tcsetattr(m_fd, TCSANOW, &tio);
+        }
+    }
+    ~RawLine() { closeLine(); }
+    RawLine(const RawLine&) = delete;
+    RawLine& operator=(const RawLine&) = delete;
+
+    bool ok() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
+    void closeLine() {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
+    }
+
+    bool send(const Bytes& bytes) {
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(m_fd, bytes.data() + done, bytes.size() - done);
+            if (n <= 0) return false;
+            done += static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    /** Reads until `count` bytes came or nothing arrived for `quietMs`. */
+    Bytes receive(size_t count, int quietMs = 5000) {
+        Bytes got;
+        while (got.size() < count) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, quietMs) <= 0 || !(p.revents & POLLIN)) break;
+            uint8_t buffer[512];
+            const size_t want = std::min(sizeof buffer, count - got.size());
+            const ssize_t n = ::read(m_fd, buffer, want);
+            if (n <= 0) break;
+            got.insert(got.end(), buffer, buffer + n);
+        }
+        return got;
+    }
+
+    /** Reads until `done(bytes so far)` holds or `limitMs` passed. */
+    template <typename Done>
+    Bytes receiveUntil(Done done, int limitMs = 5000) {
+        Bytes got;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        while (!done(got) && std::chrono::steady_clock::now() < end) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0 || !(p.revents & POLLIN)) continue;
+            uint8_t buffer[512];
+            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            got.insert(got.end(), buffer, buffer + n);
+        }
+        return got;
+    }
+
+    /** Bytes readable right now (nothing is read). */
+    bool readableNow() {
+        pollfd p{m_fd, POLLIN, 0};
+        return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+    }
+
+    /** Waits up to `limitMs` for the line to hang up. */
+    bool waitHangUp(int limitMs) {
+        pollfd p{m_fd, POLLIN, 0};
+        if (::poll(&p, 1, limitMs) <= 0) return false;
+        if (p.revents & POLLHUP) return true;
+        uint8_t byte;
+        const ssize_t n = ::read(m_fd, &byte, 1);
+        return n < 0 && errno == EIO;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+/** Position of the first whole live frame in `bytes`, or -1. */
+inline long findLiveFrame(const Bytes& bytes) {
+    for (size_t i = 0; i + 33 <= bytes.size(); ++i)
+        if (bytes[i] == 0x0A && bytes[i + 1] == 'S' && bytes[i + 31] == 'E' &&
+            bytes[i + 32] == 0x0A)
+            return static_cast<long>(i);
+    return -1;
+}
+
+/** Position of the first whole graph frame in `bytes`, or -1. */
+inline long findGraphFrame(const Bytes& bytes) {
+    for (size_t i = 0; i + 18 <= bytes.size(); ++i)
+        if (bytes[i] == 'G' && bytes[i + 17] == 'P') return static_cast<long>(i);
+    return -1;
+}
+
+/** A fresh directory under the system's temporary directory, removed with its content. */
+class ScratchDir {
+public:
+    ScratchDir() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tcu-sim-test-XXXXXX").string();
+        if (mkdtemp(pattern.data())) m_path = pattern;
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    std::string path(const std::string& name) const { return m_path + "/" + name; }
+    bool ok() const { return !m_path.empty(); }
+
+private:
+    std::string m_path;
+};
+
+inline Bytes readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void writeFile(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace simtest

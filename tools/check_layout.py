@@ -1,0 +1,47 @@
+#!/usr/bin/env python3
+"""Reports overlapping and clipped controls in a `tcu-tuner --dump-widgets` file.
+
+Usage: tools/check_layout.py WIDGETS.jsonl [PARENT_NAME ...]
+Overlap: two shown siblings whose rectangles intersect (a panel and the controls drawn inside
+its rectangle by the same parent count too). Clipping: a button, check box, radio button or text
+whose best size is larger than the size it was given.
+"""
+import json
+import sys
+
+CLIPPABLE = {"wxButton", "wxCheckBox", "wxRadioButton", "wxStaticText"}
+CONTAINERS = {"wxNotebook"}
+
+
+def main():
+    rows = [json.loads(line) for line in open(sys.argv[1])]
+    only = set(sys.argv[2:])
+    by_parent = {}
+    for r in rows:
+        by_parent.setdefault(r["parent"], []).append(r)
+    problems = 0
+    for parent, kids in by_parent.items():
+        if only and parent not in only:
+            continue
+        shown = [k for k in kids if k["shown"] and k["class"] not in ("wxMenuBar",)]
+        for i, a in enumerate(shown):
+            # GTK buttons ask for frame padding beyond their text; 4 px less still shows the text.
+            slack = 4 if a["class"] == "wxButton" else 1
+            if a["class"] in CLIPPABLE and (a["bestWidth"] > a["width"] + 1 or a["bestHeight"] > a["height"] + slack):
+                print(f"CLIP   {parent}/{a['name']} {a['class']} '{a['label']}' size {a['width']}x{a['height']} needs {a['bestWidth']}x{a['bestHeight']}")
+                problems += 1
+            for b in shown[i + 1:]:
+                # A caption may touch the border line of the panel under it, and radio buttons
+                # stacked 16 px apart share their 2 px margins.
+                t = 2
+                if a["x"] + t < b["x"] + b["width"] and b["x"] + t < a["x"] + a["width"] and \
+                   a["y"] + t < b["y"] + b["height"] and b["y"] + t < a["y"] + a["height"]:
+                    print(f"OVERLAP {parent}: {a['name']} ({a['x']},{a['y']} {a['width']}x{a['height']}) "
+                          f"and {b['name']} ({b['x']},{b['y']} {b['width']}x{b['height']})")
+                    problems += 1
+    print(f"{problems} problem(s)")
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
