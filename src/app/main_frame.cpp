@@ -19,6 +19,7 @@
 #include "link/connection.h"
 #include "model/units.h"
 #include "pages/main_setup_page.h"
+#include "pages/port_picker.h"
 #include "pages/xrc_lookup.h"
 
 void MessageBoxNotifier::showMessage(const std::string& text, const std::string& caption) {
@@ -111,7 +112,9 @@ void gearBoxControllerFrame::buildPages() {
         m_notebook->AddPage(panel, page.tab, false);
     }
     m_portField = findControl<wxTextCtrl>(this, "ID_TEXTCTRL4");
-    m_mainSetup = std::make_unique<MainSetupPage>(m_notebook->GetPage(kPageMainSetup), m_model);
+    wxWindow* mainSetup = m_notebook->GetPage(kPageMainSetup);
+    m_mainSetup = std::make_unique<MainSetupPage>(mainSetup, m_model);
+    m_portPicker = std::make_unique<PortPicker>(mainSetup, m_portField);
 }
 
 void gearBoxControllerFrame::buildMenus() {

@@ -15,6 +15,7 @@
 class wxNotebook;
 class wxTextCtrl;
 class MainSetupPage;
+class PortPicker;
 
 /** Message boxes for the window; tests swap in a RecordingNotifier. */
 class MessageBoxNotifier : public Notifier {
@@ -38,6 +39,7 @@ public:
     /** Replaces where messages go (tests record them instead of showing boxes). */
     void setNotifier(Notifier* notifier) { m_notifier = notifier ? notifier : &m_messageBoxes; }
     wxNotebook* notebook() const { return m_notebook; }
+    PortPicker& portPicker() { return *m_portPicker; }
     bool frameReady() const { return m_frameReady; }
 
     /** Road-speed offset of the shift-map graphs in km/h (scrolled by "<<" and ">>"). */
@@ -80,6 +82,7 @@ private:
     wxNotebook* m_notebook = nullptr;
     wxTextCtrl* m_portField = nullptr;
     std::unique_ptr<MainSetupPage> m_mainSetup;
+    std::unique_ptr<PortPicker> m_portPicker;
     wxTimer liveTimer;
     wxTimer shortcutTimer;
 

@@ -15,6 +15,8 @@
 
 #include "gui_test_support.h"
 #include "link/connection.h"
+#include "link/serial_port.h"
+#include "pages/port_picker.h"
 #include "model/notifier.h"
 #include "sim/pty_simulator.h"
 
@@ -237,6 +239,26 @@ TEST(Menus, WebsiteAndDisclaimerOnlyShowTheirBoxes) {
     EXPECT_EQ(messages.messages[2].text.rfind("DISCLAIMER: THE SOFTWARE IS PROVIDED ''AS IS''", 0),
               0u);
     frame->setNotifier(nullptr);
+}
+
+TEST(PortPicker, ChoosingAPortFillsTheField) {
+    gearBoxControllerFrame* frame = restartFrame();
+    EXPECT_EQ(frame->portPicker().ports(), listSerialPorts());
+    frame->portPicker().choose("/dev/serial/by-id/usb-FTDI_adapter-if00-port0");
+    EXPECT_EQ(named<wxTextCtrl>("ID_TEXTCTRL4")->GetValue(),
+              "/dev/serial/by-id/usb-FTDI_adapter-if00-port0");
+}
+
+TEST(MainWindow, DemoPortOverridesTheRememberedOne) {
+    {
+        std::ofstream file(comPortFileName, std::ios::binary);
+        file << "COM3";
+    }
+    FrameOptions options;
+    options.portOverride = "/dev/pts/77";
+    restartFrame(options);
+    EXPECT_EQ(named<wxTextCtrl>("ID_TEXTCTRL4")->GetValue(), "/dev/pts/77");
+    std::remove(comPortFileName);
 }
 
 class Connection : public ::testing::Test {
