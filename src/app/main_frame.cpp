@@ -58,6 +58,22 @@ const char kDisclaimer[] =
     "OF CONTRACT, TORT OR OTHERWISE, ARISING FROM, OUT OF OR IN CONNECTION WITH THE SOFTWARE OR "
     "THE USE OR OTHER DEALINGS IN THE SOFTWARE.";
 
+// The layout loader sizes a label before it applies the label's own font, so a bold or large
+// caption would be cut off; grow such labels to what their text needs.
+void fitLabelsToFonts(wxWindow* window) {
+    for (wxWindow* child : window->GetChildren()) {
+        if (auto* label = dynamic_cast<wxStaticText*>(child)) {
+            label->InvalidateBestSize();
+            const wxSize best = label->GetBestSize();
+            const wxSize now = label->GetSize();
+            if (best.x > now.x || best.y > now.y) {
+                label->SetSize(wxSize(std::max(best.x, now.x), std::max(best.y, now.y)));
+            }
+        }
+        fitLabelsToFonts(child);
+    }
+}
+
 }  // namespace
 
 gearBoxControllerFrame::gearBoxControllerFrame(wxWindow* parent, wxWindowID id,
@@ -110,6 +126,7 @@ void gearBoxControllerFrame::buildPages() {
         if (!panel) panel = new wxPanel(m_notebook, XRCID(page.panel), wxDefaultPosition,
                                         wxDefaultSize, wxTAB_TRAVERSAL, page.panel);
         m_notebook->AddPage(panel, page.tab, false);
+        fitLabelsToFonts(panel);
     }
     m_portField = findControl<wxTextCtrl>(this, "ID_TEXTCTRL4");
     wxWindow* mainSetup = m_notebook->GetPage(kPageMainSetup);
