@@ -17,8 +17,8 @@ const char kUsage[] =
     "Usage: tcu-sim [OPTION]...\n"
     "Simulated transmission controller on a pseudo-terminal. Prints\n"
     "  tcu-sim listening on /dev/pts/N\n"
-    "(followed by \" link PATH\" with --link) and serves the line until SIGTERM or SIGINT,\n"
-    "then saves memory if asked and exits 0.\n"
+    "(followed by \" link PATH\" with --link) and serves the line until SIGTERM, SIGINT or\n"
+    "SIGHUP, then saves memory if asked and exits 0.\n"
     "\n"
     "Options:\n"
     "  --link PATH          also make PATH a symbolic link to the device; an existing\n"
@@ -36,7 +36,8 @@ const char kUsage[] =
     "  --drop P             drop each sent byte with probability P (0 to 1)\n"
     "  --corrupt P          flip one random bit of each sent byte with probability P\n"
     "  --silent             never answer; received bytes are still logged and stored\n"
-    "  --hangup-after N     hang up the line (close it) after N received bytes\n"
+    "  --hangup-after N     hang up the line (close it) after N received bytes; the\n"
+    "                       program then waits for a signal as usual\n"
     "  --dump-length N      answer a dump request with addresses 0 to N-1 only\n"
     "                       (0 to 1026, default 1026)\n"
     "  --version MAJOR.MINOR  firmware version at addresses 1024 and 1025 (default 1.6)\n"
@@ -59,9 +60,11 @@ const char kUsage[] =
     "  L T                  stop the graph stream\n"
     "  C 0, C 1             take the pedal position as 0 % / 100 % throttle; X X ends it\n"
     "Commands count only outside programming mode; inside it only write frames and X D M.\n"
+    "The frames describe a simulated drive that repeats every 60 s (0 to 120 km/h, four\n"
+    "gears, engine speed, oil warming from 20 to about 85 C).\n"
     "\n"
-    "Exit status: 0 after SIGTERM or SIGINT, 1 when the line cannot be set up or the memory\n"
-    "cannot be saved, 2 for bad options.\n";
+    "Exit status: 0 after SIGTERM, SIGINT or SIGHUP; 1 when the line cannot be set up or\n"
+    "the memory cannot be saved; 2 for bad options.\n";
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "tcu-sim: %s\nTry 'tcu-sim --help' for the options.\n", message.c_str());
@@ -210,11 +213,15 @@ int main(int argc, char** argv) {
     if (optind < argc) return usageError(std::string("unexpected argument ") + argv[optind] + ".");
 
     // Block the stop signals before any thread starts, so that sigwait below gets them.
+    // SIGHUP too: closing the terminal should still save the memory image.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // A reader that went away must not kill us before the memory is saved.
+    signal(SIGPIPE, SIG_IGN);
 
     tcusim::PtySimulator simulator(options);
     std::string error;

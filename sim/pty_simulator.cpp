@@ -283,15 +283,18 @@ void PtySimulator::closeFds() {
 }
 
 void PtySimulator::hangUp() {
+    {
+        // State first, so whoever sees the line drop also sees why.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_hungUp = true;
+        m_running = false;
+        m_outQueue.clear();
+    }
     // Closing the master is a hang-up for whoever has the line open.
     ::close(m_master);
     m_master = -1;
     ::close(m_slave);
     m_slave = -1;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_hungUp = true;
-    m_running = false;
-    m_outQueue.clear();
     m_changed.notify_all();
 }
 
@@ -335,8 +338,8 @@ void PtySimulator::receive(const uint8_t* bytes, size_t count) {
 
 void PtySimulator::run() {
     const bool paced = m_options.baud > 0;
-    const auto byteDuration = std::chrono::duration_cast<Clock::duration>(
-        Seconds(paced ? 10.0 / m_options.baud : 0.0));
+    const auto byteDuration =
+        std::chrono::duration_cast<Clock::duration>(Seconds(paced ? 10.0 / m_options.baud : 0.0));
     const auto streamInterval = std::chrono::milliseconds(kStreamIntervalMs);
     const Clock::time_point begin = Clock::now();
 
@@ -454,7 +457,7 @@ void PtySimulator::run() {
         }
         pollfd fds[2] = {{m_master, masterEvents, 0}, {m_wakeRead, POLLIN, 0}};
         const int ready = ::poll(fds, 2, timeout);
-        if (ready > 0 && (fds[0].revents & (POLLERR | POLLNVAL))) {
+        if (ready > 0 && (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL))) {
             // Not expected while we hold the slave; avoid spinning on a broken line.
             ::poll(fds + 1, 1, 50);
         }

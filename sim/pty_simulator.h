@@ -26,11 +26,11 @@ struct SimOptions {
     double corruptProbability = 0;  ///< per byte sent: one random bit flipped
     bool silent = false;            ///< never answer (still logs and stores)
     long long hangupAfter = -1;     ///< close the line after this many received bytes; < 0 never
-    int dumpLength = 1026;          ///< the dump covers addresses 0 to dumpLength - 1
-    unsigned seed = 1;              ///< seed of the fault injection
-    int firmwareMajor = -1;         ///< >= 0: version byte at 1024, applied after loadMemory
-    int firmwareMinor = -1;         ///< >= 0: version byte at 1025, applied after loadMemory
-    std::vector<int> errorFlags;    ///< error codes 1..5 to set, applied after loadMemory
+    int dumpLength = 1026;        ///< the dump covers addresses 0 to dumpLength - 1 (at most 1026)
+    unsigned seed = 1;            ///< seed of the fault injection
+    int firmwareMajor = -1;       ///< >= 0: version byte at 1024, applied after loadMemory
+    int firmwareMinor = -1;       ///< >= 0: version byte at 1025, applied after loadMemory
+    std::vector<int> errorFlags;  ///< error codes 1..5 to set, applied after loadMemory
 };
 
 /** Live frames and graph frames go out every this many milliseconds while switched on. */
@@ -71,9 +71,13 @@ public:
     /** Waits until everything queued for sending was written (or dropped); false on time-out. */
     bool waitForOutputDrained(int timeoutMs) const;
 
+    /** A copy of the controller memory (1026 bytes). */
     std::vector<uint8_t> memory() const;
+    /** Sets one memory byte; addresses past the memory are ignored. */
     void setMemoryByte(unsigned address, uint8_t value);
+    /** Bytes 1024 and 1025 (low 8 bits of each). */
     void setFirmwareVersion(int major, int minor);
+    /** Error code #01 to #05: 100 at address 993 + code when set, 0 when cleared. */
     void setErrorFlag(int code1to5, bool set);
 
     bool inProgramMode() const;
