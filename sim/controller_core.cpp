@@ -102,13 +102,14 @@ bool ControllerCore::loadMemory(const std::vector<uint8_t>& image) {
 }
 
 void ControllerCore::setFirmwareVersion(int major, int minor) {
-    m_memory[kFirmwareMajorAddress] = static_cast<uint8_t>(major);
-    m_memory[kFirmwareMinorAddress] = static_cast<uint8_t>(minor);
+    const unsigned address = memoryItem(MemoryItemId::FirmwareVersion).address;
+    m_memory[address] = static_cast<uint8_t>(major);
+    m_memory[address + 1] = static_cast<uint8_t>(minor);
 }
 
 bool ControllerCore::setErrorFlag(int code, bool set) {
     if (code < 1 || code > 5) return false;
-    m_memory[kErrorFlagAddress + static_cast<unsigned>(code - 1)] = set ? kErrorFlagSet : 0;
+    m_memory[errorFlagAddress(code)] = set ? ::kErrorFlagSet : 0;
     return true;
 }
 

@@ -8,15 +8,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "link/memory_layout.h"
+
 namespace tcusim {
 
 /** Bytes of controller memory the tool reads back (addresses 0 to 1025). */
-constexpr size_t kMemorySize = 1026;
-constexpr unsigned kFirmwareMajorAddress = 1024;
-constexpr unsigned kFirmwareMinorAddress = 1025;
-/** Error code #01 lives here, #05 at 998; the value 100 means the code is set. */
-constexpr unsigned kErrorFlagAddress = 994;
-constexpr uint8_t kErrorFlagSet = 100;
+constexpr size_t kMemorySize = kControllerMemorySize;
 
 constexpr size_t kLiveFrameSize = 33;
 constexpr size_t kGraphFrameSize = 18;

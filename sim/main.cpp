@@ -104,40 +104,40 @@ bool parseVersion(const std::string& text, int& major, int& minor) {
 }
 
 enum OptionId {
-    kLink = 1000,
-    kLoadMemory,
-    kSaveMemory,
-    kRxLog,
-    kBaud,
-    kDrop,
-    kCorrupt,
-    kSilent,
-    kHangupAfter,
-    kDumpLength,
-    kVersion,
-    kErrorFlag,
-    kSeed,
-    kHelp,
+    kOptLink = 1000,
+    kOptLoadMemory,
+    kOptSaveMemory,
+    kOptRxLog,
+    kOptBaud,
+    kOptDrop,
+    kOptCorrupt,
+    kOptSilent,
+    kOptHangupAfter,
+    kOptDumpLength,
+    kOptVersion,
+    kOptErrorFlag,
+    kOptSeed,
+    kOptHelp,
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
     static const option kOptions[] = {
-        {"link", required_argument, nullptr, kLink},
-        {"load-memory", required_argument, nullptr, kLoadMemory},
-        {"save-memory", required_argument, nullptr, kSaveMemory},
-        {"rx-log", required_argument, nullptr, kRxLog},
-        {"baud", required_argument, nullptr, kBaud},
-        {"drop", required_argument, nullptr, kDrop},
-        {"corrupt", required_argument, nullptr, kCorrupt},
-        {"silent", no_argument, nullptr, kSilent},
-        {"hangup-after", required_argument, nullptr, kHangupAfter},
-        {"dump-length", required_argument, nullptr, kDumpLength},
-        {"version", required_argument, nullptr, kVersion},
-        {"error-flag", required_argument, nullptr, kErrorFlag},
-        {"seed", required_argument, nullptr, kSeed},
-        {"help", no_argument, nullptr, kHelp},
+        {"link", required_argument, nullptr, kOptLink},
+        {"load-memory", required_argument, nullptr, kOptLoadMemory},
+        {"save-memory", required_argument, nullptr, kOptSaveMemory},
+        {"rx-log", required_argument, nullptr, kOptRxLog},
+        {"baud", required_argument, nullptr, kOptBaud},
+        {"drop", required_argument, nullptr, kOptDrop},
+        {"corrupt", required_argument, nullptr, kOptCorrupt},
+        {"silent", no_argument, nullptr, kOptSilent},
+        {"hangup-after", required_argument, nullptr, kOptHangupAfter},
+        {"dump-length", required_argument, nullptr, kOptDumpLength},
+        {"version", required_argument, nullptr, kOptVersion},
+        {"error-flag", required_argument, nullptr, kOptErrorFlag},
+        {"seed", required_argument, nullptr, kOptSeed},
+        {"help", no_argument, nullptr, kOptHelp},
         {nullptr, 0, nullptr, 0},
     };
 
@@ -149,59 +149,59 @@ int main(int argc, char** argv) {
         long long number = 0;
         const std::string name = optind > 0 && optind <= argc ? argv[optind - 1] : "";
         switch (id) {
-            case kLink:
+            case kOptLink:
                 options.linkPath = optarg;
                 break;
-            case kLoadMemory:
+            case kOptLoadMemory:
                 options.loadMemory = optarg;
                 break;
-            case kSaveMemory:
+            case kOptSaveMemory:
                 options.saveMemory = optarg;
                 break;
-            case kRxLog:
+            case kOptRxLog:
                 options.rxLog = optarg;
                 break;
-            case kBaud:
+            case kOptBaud:
                 if (!parseLong(optarg, 0, 4000000, number))
                     return usageError("--baud needs a whole number of baud, 0 or 9600.");
                 options.baud = static_cast<int>(number);
                 break;
-            case kDrop:
+            case kOptDrop:
                 if (!parseProbability(optarg, options.dropProbability))
                     return usageError("--drop needs a probability from 0 to 1.");
                 break;
-            case kCorrupt:
+            case kOptCorrupt:
                 if (!parseProbability(optarg, options.corruptProbability))
                     return usageError("--corrupt needs a probability from 0 to 1.");
                 break;
-            case kSilent:
+            case kOptSilent:
                 options.silent = true;
                 break;
-            case kHangupAfter:
+            case kOptHangupAfter:
                 if (!parseLong(optarg, 0, (1LL << 62), number))
                     return usageError("--hangup-after needs a byte count of 0 or more.");
                 options.hangupAfter = number;
                 break;
-            case kDumpLength:
+            case kOptDumpLength:
                 if (!parseLong(optarg, 0, static_cast<long long>(tcusim::kMemorySize), number))
                     return usageError("--dump-length needs a number from 0 to 1026.");
                 options.dumpLength = static_cast<int>(number);
                 break;
-            case kVersion:
+            case kOptVersion:
                 if (!parseVersion(optarg, options.firmwareMajor, options.firmwareMinor))
                     return usageError("--version needs MAJOR.MINOR, each 0 to 255 (e.g. 1.6).");
                 break;
-            case kErrorFlag:
+            case kOptErrorFlag:
                 if (!parseLong(optarg, 1, 5, number))
                     return usageError("--error-flag needs an error code from 1 to 5.");
                 options.errorFlags.push_back(static_cast<int>(number));
                 break;
-            case kSeed:
+            case kOptSeed:
                 if (!parseLong(optarg, 0, 0xFFFFFFFFLL, number))
                     return usageError("--seed needs a whole number from 0 to 4294967295.");
                 options.seed = static_cast<unsigned>(number);
                 break;
-            case kHelp:
+            case kOptHelp:
                 std::fputs(kUsage, stdout);
                 return 0;
             case ':':

@@ -194,9 +194,10 @@ bool PtySimulator::start(std::string* error) {
     }
     if (m_options.firmwareMajor >= 0 || m_options.firmwareMinor >= 0) {
         const auto& memory = m_core.memory();
+        const unsigned firmware = memoryItem(MemoryItemId::FirmwareVersion).address;
         m_core.setFirmwareVersion(
-            m_options.firmwareMajor >= 0 ? m_options.firmwareMajor : memory[kFirmwareMajorAddress],
-            m_options.firmwareMinor >= 0 ? m_options.firmwareMinor : memory[kFirmwareMinorAddress]);
+            m_options.firmwareMajor >= 0 ? m_options.firmwareMajor : memory[firmware],
+            m_options.firmwareMinor >= 0 ? m_options.firmwareMinor : memory[firmware + 1]);
     }
     for (int code : m_options.errorFlags) {
         if (!m_core.setErrorFlag(code, true))
