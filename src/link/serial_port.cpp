@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 
 namespace {
@@ -144,14 +145,17 @@ std::vector<std::string> listDevices(const std::string& dir, const std::string& 
     return paths;
 }
 
-// A /dev/ttyS node exists for every possible UART; only those with real hardware report a type.
+// A /dev/ttyS node exists for every possible UART; only those with real hardware report a
+// type. The type is read from sysfs, so that listing never opens (and so never toggles the
+// modem lines of) a port someone else may be using.
 bool isRealUart(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const std::string name = path.substr(path.rfind('/') + 1);
+    int fd = ::open(("/sys/class/tty/" + name + "/type").c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    serial_struct info{};
-    bool real = ioctl(fd, TIOCGSERIAL, &info) == 0 && info.type != PORT_UNKNOWN;
+    char text[16] = {};
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
     ::close(fd);
-    return real;
+    return n > 0 && std::atoi(text) != PORT_UNKNOWN;
 }
 
 }  // namespace
