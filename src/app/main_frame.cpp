@@ -1,7 +1,9 @@
 #include "app/main_frame.h"
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/evtloop.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
@@ -11,7 +13,11 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/tooltip.h>
+#include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
+
+#include <atomic>
+#include <chrono>
 
 #include "app/app_icon.h"
 #include "app/page_table.h"
@@ -37,11 +43,11 @@ struct TemperatureLabel {
     int celsius;
 };
 const TemperatureLabel kTemperatureLabels[] = {
-    {"ID_STATICTEXT50", 100},  {"ID_STATICTEXT51", 80},  {"ID_STATICTEXT52", 60},
-    {"ID_STATICTEXT53", 40},   {"ID_STATICTEXT54", 20},  {"ID_STATICTEXT55", 0},
-    {"ID_STATICTEXT56", -20},  {"ID_STATICTEXT57", -40}, {"ID_STATICTEXT58", -20},
-    {"ID_STATICTEXT59", 0},    {"ID_STATICTEXT60", 20},  {"ID_STATICTEXT133", 40},
-    {"ID_STATICTEXT150", 60},  {"ID_STATICTEXT179", 80}, {"ID_STATICTEXT180", 100},
+    {"ID_STATICTEXT50", 100}, {"ID_STATICTEXT51", 80},  {"ID_STATICTEXT52", 60},
+    {"ID_STATICTEXT53", 40},  {"ID_STATICTEXT54", 20},  {"ID_STATICTEXT55", 0},
+    {"ID_STATICTEXT56", -20}, {"ID_STATICTEXT57", -40}, {"ID_STATICTEXT58", -20},
+    {"ID_STATICTEXT59", 0},   {"ID_STATICTEXT60", 20},  {"ID_STATICTEXT133", 40},
+    {"ID_STATICTEXT150", 60}, {"ID_STATICTEXT179", 80}, {"ID_STATICTEXT180", 100},
 };
 
 // Left, middle and right speed labels of the economy page, then of the sport page.
@@ -81,7 +87,7 @@ gearBoxControllerFrame::gearBoxControllerFrame(wxWindow* parent, wxWindowID id,
     : liveTimer(this, XRCID("liveTimer")), shortcutTimer(this, XRCID("shortcutTimer")) {
     installDefaultMaps(m_model);
     // Silent start-up attempt; on a machine without such a port the object simply stays closed.
-    m_link.port.Open("COM0", 9600, 0);
+    m_worker.submit([](LinkContext& c) { c.link.port.Open("COM0", 9600, 0); }).wait();
 
     Create(parent, id, "Quorvex Transmission Controller V1.06", wxDefaultPosition, wxDefaultSize,
            wxDEFAULT_FRAME_STYLE, "wxID_ANY");
@@ -118,13 +124,14 @@ gearBoxControllerFrame::~gearBoxControllerFrame() {
 }
 
 void gearBoxControllerFrame::buildPages() {
-    m_notebook = new wxNotebook(this, XRCID("ID_NOTEBOOK1"), wxDefaultPosition, wxSize(720, 660),
-                                0, "ID_NOTEBOOK1");
+    m_notebook = new wxNotebook(this, XRCID("ID_NOTEBOOK1"), wxDefaultPosition, wxSize(720, 660), 0,
+                                "ID_NOTEBOOK1");
     m_notebook->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
     for (const NotebookPage& page : kNotebookPages) {
         wxPanel* panel = wxXmlResource::Get()->LoadPanel(m_notebook, page.panel);
-        if (!panel) panel = new wxPanel(m_notebook, XRCID(page.panel), wxDefaultPosition,
-                                        wxDefaultSize, wxTAB_TRAVERSAL, page.panel);
+        if (!panel)
+            panel = new wxPanel(m_notebook, XRCID(page.panel), wxDefaultPosition, wxDefaultSize,
+                                wxTAB_TRAVERSAL, page.panel);
         m_notebook->AddPage(panel, page.tab, false);
         fitLabelsToFonts(panel);
     }
@@ -156,40 +163,72 @@ void gearBoxControllerFrame::buildMenus() {
 }
 
 void gearBoxControllerFrame::bindEvents() {
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { onQuit(); }, XRCID("idMenuQuit"));
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { connectToController(); }, XRCID("idMenuConnect"));
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { disconnect(); }, XRCID("idMenuDisconnect"));
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { onWebsite(); }, XRCID("idMenuWebsite"));
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { onDisclaimer(); }, XRCID("idMenuDisclaimer"));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { onQuit(); }, XRCID("idMenuQuit"));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { connectToController(); }, XRCID("idMenuConnect"));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { disconnect(); }, XRCID("idMenuDisconnect"));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { onWebsite(); }, XRCID("idMenuWebsite"));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { onDisclaimer(); }, XRCID("idMenuDisclaimer"));
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Destroy(); });
 
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { connectToController(); }, XRCID("ID_BUTTON3"));
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { disconnect(); }, XRCID("ID_BUTTON13"));
-    Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { onMetricUnits(); },
-         XRCID("ID_RADIOBUTTON10"));
-    Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { onImperialUnits(); },
-         XRCID("ID_RADIOBUTTON11"));
-    Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) { onEnableTips(e.IsChecked()); },
-         XRCID("ID_CHECKBOX172"));
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { connectToController(); }, XRCID("ID_BUTTON3"));
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { disconnect(); }, XRCID("ID_BUTTON13"));
+    Bind(
+        wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { onMetricUnits(); }, XRCID("ID_RADIOBUTTON10"));
+    Bind(
+        wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { onImperialUnits(); },
+        XRCID("ID_RADIOBUTTON11"));
+    Bind(
+        wxEVT_CHECKBOX, [this](wxCommandEvent& e) { onEnableTips(e.IsChecked()); },
+        XRCID("ID_CHECKBOX172"));
+}
+
+void gearBoxControllerFrame::runOnLink(LinkWorker::Operation operation) {
+    std::atomic<bool> finished{false};
+    auto messages = m_worker.submit(std::move(operation), [&finished] {
+        finished = true;
+        wxWakeUpIdle();
+    });
+    // Short operations (connecting, a few quit bytes) end before the user could notice; only a
+    // longer one gets the nested loop with the window's input disabled.
+    if (messages.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+        wxWindowDisabler noInput;
+        wxGUIEventLoop loop;
+        wxEventLoopActivator activate(&loop);
+        while (!finished) loop.DispatchTimeout(50);
+    }
+    for (const auto& message : messages.get()) {
+        m_notifier->showMessage(message.text, message.caption);
+    }
 }
 
 void gearBoxControllerFrame::onQuit() {
     m_liveReading = false;
     m_graphLogging = false;
-    m_link.port.Close();
-    m_link.connected = false;
+    runOnLink([](LinkContext& c) {
+        c.link.port.Close();
+        c.link.connected = false;
+    });
     Destroy();
 }
 
 void gearBoxControllerFrame::connectToController() {
-    ::connectToController(m_link, m_portField->GetValue().ToStdString(), comPortFileName,
-                          *m_notifier);
+    const std::string portText = m_portField->GetValue().ToStdString();
+    runOnLink([portText](LinkContext& c) {
+        ::connectToController(c.link, portText, comPortFileName, c.messages);
+    });
 }
 
 void gearBoxControllerFrame::disconnect() {
     m_liveReading = false;
     setReadStopLabels("Start Reading");
-    ::disconnect(m_link);
+    runOnLink([](LinkContext& c) { ::disconnect(c.link); });
 }
 
 void gearBoxControllerFrame::setReadStopLabels(const wxString& label) {

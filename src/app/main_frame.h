@@ -9,6 +9,7 @@
 #include <string>
 
 #include "link/controller_link.h"
+#include "link/link_worker.h"
 #include "model/notifier.h"
 #include "model/tuning_model.h"
 
@@ -34,7 +35,8 @@ public:
     ~gearBoxControllerFrame() override;
 
     TuningModel& model() { return m_model; }
-    ControllerLink& link() { return m_link; }
+    /** The link, for inspection while no controller operation runs. */
+    const ControllerLink& link() const { return m_worker.link(); }
     Notifier& notifier() { return *m_notifier; }
     /** Replaces where messages go (tests record them instead of showing boxes). */
     void setNotifier(Notifier* notifier) { m_notifier = notifier ? notifier : &m_messageBoxes; }
@@ -62,6 +64,13 @@ public:
     /** Every tool tip the layouts give, whether tips are switched on or not. */
     const std::map<wxWindow*, wxString>& toolTips() const { return m_toolTips; }
 
+    /**
+     * Runs a controller operation on the link worker and returns when it is over. The window
+     * keeps painting meanwhile; if the operation takes more than a moment its input is
+     * disabled until the end. Messages the operation left are shown afterwards.
+     */
+    void runOnLink(LinkWorker::Operation operation);
+
     /** Relabels the four "Read/Stop" buttons. */
     void setReadStopLabels(const wxString& label);
 
@@ -75,7 +84,7 @@ private:
     void onShortcutTimer(wxTimerEvent& event);
 
     TuningModel m_model;
-    ControllerLink m_link;
+    LinkWorker m_worker;
     MessageBoxNotifier m_messageBoxes;
     Notifier* m_notifier = &m_messageBoxes;
 

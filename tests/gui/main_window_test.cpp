@@ -10,14 +10,16 @@
 #include <wx/textctrl.h>
 #include <wx/tooltip.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "gui_test_support.h"
 #include "link/connection.h"
 #include "link/serial_port.h"
-#include "pages/port_picker.h"
 #include "model/notifier.h"
+#include "pages/port_picker.h"
 #include "sim/pty_simulator.h"
 
 namespace {
@@ -259,6 +261,21 @@ TEST(MainWindow, DemoPortOverridesTheRememberedOne) {
     restartFrame(options);
     EXPECT_EQ(named<wxTextCtrl>("ID_TEXTCTRL4")->GetValue(), "/dev/pts/77");
     std::remove(comPortFileName);
+}
+
+TEST(LinkOperations, WindowKeepsPaintingWithoutInputDuringALongOperation) {
+    gearBoxControllerFrame* frame = restartFrame();
+    bool handledMeanwhile = false;
+    bool inputEnabledMeanwhile = true;
+    frame->CallAfter([&] {
+        handledMeanwhile = true;
+        inputEnabledMeanwhile = frame->IsEnabled();
+    });
+    frame->runOnLink(
+        [](LinkContext&) { std::this_thread::sleep_for(std::chrono::milliseconds(400)); });
+    EXPECT_TRUE(handledMeanwhile) << "events are handled while the operation runs";
+    EXPECT_FALSE(inputEnabledMeanwhile);
+    EXPECT_TRUE(frame->IsEnabled());
 }
 
 class Connection : public ::testing::Test {
