@@ -201,7 +201,12 @@ void gearBoxControllerFrame::runOnLink(LinkWorker::Operation operation) {
         wxWindowDisabler noInput;
         wxGUIEventLoop loop;
         wxEventLoopActivator activate(&loop);
-        while (!finished) loop.DispatchTimeout(50);
+        while (!finished) {
+            loop.DispatchTimeout(50);
+            // Events queued from other threads (progress, CallAfter) wait for idle time,
+            // which this loop does not give; deliver them here.
+            wxTheApp->ProcessPendingEvents();
+        }
     }
     for (const auto& message : messages.get()) {
         m_notifier->showMessage(message.text, message.caption);
