@@ -42,6 +42,7 @@ public:
     void setNotifier(Notifier* notifier) { m_notifier = notifier ? notifier : &m_messageBoxes; }
     wxNotebook* notebook() const { return m_notebook; }
     PortPicker& portPicker() { return *m_portPicker; }
+    MainSetupPage& mainSetup() { return *m_mainSetup; }
     bool frameReady() const { return m_frameReady; }
 
     /** Road-speed offset of the shift-map graphs in km/h (scrolled by "<<" and ">>"). */

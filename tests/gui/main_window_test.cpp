@@ -19,6 +19,7 @@
 #include "link/connection.h"
 #include "link/serial_port.h"
 #include "model/notifier.h"
+#include "pages/main_setup_page.h"
 #include "pages/port_picker.h"
 #include "sim/pty_simulator.h"
 
@@ -164,6 +165,37 @@ TEST(MainSetup, TyreAndFinalDriveControlsMarkTyreSettingsChanged) {
     EXPECT_TRUE(model.lockupEnabled);
     clickCheckBox("ID_CHECKBOX1", false);
     EXPECT_FALSE(model.lockupEnabled);
+}
+
+TEST(MainSetup, SettingsGoIntoControlsAndComeBackUnchanged) {
+    gearBoxControllerFrame* frame = restartFrame();
+    ControlSettings read;
+    frame->mainSetup().readInto(read);
+    EXPECT_EQ(read, ControlSettings{}) << "the page starts with the default settings";
+
+    ControlSettings loaded;
+    loaded.maxRpmAfterGearDown = "4500";
+    loaded.gearUpRpm = "6200";
+    loaded.tyreWidthIndex = 24;
+    loaded.rimSizeIndex = 13;
+    loaded.aspectRatioIndex = 5;
+    loaded.speedPulsesIndex = 11;
+    loaded.finalDriveRatio = "4.1";
+    loaded.transferCaseRatio = "2.72";
+    loaded.gearRatios[7] = "0.67";
+    loaded.enginePulsesIndex = 12;
+    loaded.converterTeethIndex = 0;
+    loaded.lockupTicked = true;
+    loaded.a650eTicked = true;
+    frame->model().tyreSettingsChanged = false;
+    frame->mainSetup().writeFrom(loaded);
+
+    ControlSettings back;
+    frame->mainSetup().readInto(back);
+    EXPECT_EQ(back, loaded);
+    EXPECT_TRUE(frame->model().lockupEnabled) << "lockupEnabled follows the box";
+    EXPECT_TRUE(frame->model().tyreSettingsChanged);
+    EXPECT_EQ(frame->model().pulsesPerRevolution, 2) << "writing back raises no choice event";
 }
 
 struct UnitsCase {
