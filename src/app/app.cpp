@@ -88,14 +88,24 @@ bool gearBoxControllerApp::OnInit() {
     if (!m_dumpWidgetsFile.empty() || !m_screenshotDir.empty()) {
         // Review modes: let the window map and paint, write the output, then quit.
         CallAfter([this, frame] {
-            int status = 0;
-            if (!m_dumpWidgetsFile.empty() && !dumpWidgets(frame, m_dumpWidgetsFile)) status = 1;
-            if (!m_screenshotDir.empty() && !renderPages(frame, m_screenshotDir)) status = 1;
+            if (!m_dumpWidgetsFile.empty() && !dumpWidgets(frame, m_dumpWidgetsFile)) {
+                std::fprintf(stderr, "could not write %s\n", m_dumpWidgetsFile.utf8_str().data());
+                m_reviewFailed = true;
+            }
+            if (!m_screenshotDir.empty() && !renderPages(frame, m_screenshotDir)) {
+                std::fprintf(stderr, "could not write the pages to %s\n",
+                             m_screenshotDir.utf8_str().data());
+                m_reviewFailed = true;
+            }
             frame->onQuit();
-            if (status) std::fprintf(stderr, "review output could not be written\n");
         });
     }
     return true;
+}
+
+int gearBoxControllerApp::OnRun() {
+    const int status = wxApp::OnRun();
+    return m_reviewFailed ? 1 : status;
 }
 
 int gearBoxControllerApp::OnExit() {

@@ -18,12 +18,14 @@ public:
     gearBoxControllerApp();
     ~gearBoxControllerApp() override;
     bool OnInit() override;
+    int OnRun() override;
     int OnExit() override;
     void OnInitCmdLine(wxCmdLineParser& parser) override;
     bool OnCmdLineParsed(wxCmdLineParser& parser) override;
 
 private:
     bool m_demo = false;
+    bool m_reviewFailed = false;
     wxString m_screenshotDir;
     wxString m_dumpWidgetsFile;
     std::unique_ptr<tcusim::PtySimulator> m_simulator;
