@@ -43,8 +43,9 @@ int writeCommand(int argc, char** argv) {
         }
         const char* eq = std::strchr(argv[i], '=');
         long address = 0, value = 0;
-        if (!eq || !parseNumber(std::string(argv[i], static_cast<size_t>(eq - argv[i])).c_str(), 0,
-                                kControllerMemorySize - 1, address) ||
+        if (!eq ||
+            !parseNumber(std::string(argv[i], static_cast<size_t>(eq - argv[i])).c_str(), 0,
+                         kControllerMemorySize - 1, address) ||
             !parseNumber(eq + 1, 0, 255, value)) {
             std::fprintf(stderr, "tcu-cli: '%s' is not ADDRESS=VALUE (address 0-%u, value 0-255)\n",
                          argv[i], kControllerMemorySize - 1);

@@ -26,10 +26,18 @@ std::string jsonString(const wxString& text) {
     std::string out = "\"";
     for (char c : text.ToStdString(wxConvUTF8)) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (static_cast<unsigned char>(c) < 0x20) {
                     char buf[8];
@@ -65,7 +73,8 @@ void dumpWindow(std::ofstream& out, wxWindow* w, const std::map<wxWindow*, wxStr
         << ",\"label\":" << jsonString(w->GetLabel()) << ",\"value\":" << jsonString(valueOf(w))
         << ",\"x\":" << pos.x << ",\"y\":" << pos.y << ",\"width\":" << size.x
         << ",\"height\":" << size.y << ",\"bestWidth\":" << w->GetBestSize().x
-        << ",\"bestHeight\":" << w->GetBestSize().y << ",\"shown\":" << (w->IsShown() ? "true" : "false")
+        << ",\"bestHeight\":" << w->GetBestSize().y
+        << ",\"shown\":" << (w->IsShown() ? "true" : "false")
         << ",\"enabled\":" << (w->IsThisEnabled() ? "true" : "false")
         << ",\"parent\":" << jsonString(parent ? parent->GetName() : wxString())
         << ",\"fontSize\":" << font.GetPointSize()
@@ -107,7 +116,8 @@ bool renderPages(gearBoxControllerFrame* frame, const wxString& dir) {
         const wxString base = wxString::Format("%s/%02d-%s", dir, i, kNotebookPages[i].fileStem);
         ok = capture(frame, base + ".png") && ok;
         if (i != kPagePwm) continue;
-        auto* channels = dynamic_cast<wxNotebook*>(wxWindow::FindWindowByName("ID_NOTEBOOK2", frame));
+        auto* channels =
+            dynamic_cast<wxNotebook*>(wxWindow::FindWindowByName("ID_NOTEBOOK2", frame));
         if (!channels) continue;
         for (size_t c = 0; c < channels->GetPageCount(); ++c) {
             channels->SetSelection(c);

@@ -40,13 +40,13 @@ struct ControlSettings {
     std::string transferCaseRatio = "1.0";     // ID_TEXTCTRL31
     std::array<std::string, 8> gearRatios = {"3.35", "2.18", "1.42", "1.00",
                                              "0.75", "1.00", "1.00", "1.00"};  // ID_TEXTCTRL11..18
-    int enginePulsesIndex = 0;     // ID_CHOICE5 "1"
-    int converterTeethIndex = 6;   // ID_CHOICE6 "16"
-    bool lockupTicked = false;     // ID_CHECKBOX1
-    bool a650eTicked = false;      // ID_CHECKBOX168
+    int enginePulsesIndex = 0;                                                 // ID_CHOICE5 "1"
+    int converterTeethIndex = 6;                                               // ID_CHOICE6 "16"
+    bool lockupTicked = false;                                                 // ID_CHECKBOX1
+    bool a650eTicked = false;                                                  // ID_CHECKBOX168
     std::array<std::string, a650eFieldCount> a650e;  // defaults from a650eFields()
-    int overdriveGearIndex = 2;    // ID_CHOICE7 "4"
-    bool momentarySignal = false;  // ID_CHECKBOX173
+    int overdriveGearIndex = 2;                      // ID_CHOICE7 "4"
+    bool momentarySignal = false;                    // ID_CHECKBOX173
 
     ControlSettings();
     bool operator==(const ControlSettings& o) const;

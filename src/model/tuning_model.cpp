@@ -9,9 +9,10 @@ PointList shiftLine(std::initializer_list<Point> pixels) {
     return PointList(pixels);
 }
 
-const PointList kUp5To6Column = {{410, 300}, {410, 258}, {410, 150}, {410, 60}, {410, 57}, {410, 0}};
+const PointList kUp5To6Column = {{410, 300}, {410, 258}, {410, 150},
+                                 {410, 60},  {410, 57},  {410, 0}};
 
-int SolenoidTable::* const kRowMembers[solenoidRowCount] = {
+int SolenoidTable::*const kRowMembers[solenoidRowCount] = {
     &SolenoidTable::parkMask,     &SolenoidTable::reverseMask,   &SolenoidTable::neutralMask,
     &SolenoidTable::driveMask1,   &SolenoidTable::driveMask2,    &SolenoidTable::driveMask3,
     &SolenoidTable::driveMask4,   &SolenoidTable::driveMask5,    &SolenoidTable::driveMask6,
@@ -66,10 +67,14 @@ PointList& TuningModel::tpsCurve(int channel) {
 
 const PointList& TuningModel::tpsCurve(int channel) const {
     switch (channel) {
-        case 6: return ch6TpsCurve;
-        case 7: return ch7TpsCurve;
-        case 8: return ch8TpsCurve;
-        case 9: return ch9TpsCurve;
+        case 6:
+            return ch6TpsCurve;
+        case 7:
+            return ch7TpsCurve;
+        case 8:
+            return ch8TpsCurve;
+        case 9:
+            return ch9TpsCurve;
     }
     throw std::out_of_range("PWM channel must be 6 to 9");
 }
@@ -80,10 +85,14 @@ PointList& TuningModel::dutyCurve(int channel) {
 
 const PointList& TuningModel::dutyCurve(int channel) const {
     switch (channel) {
-        case 6: return ch6DutyCurve;
-        case 7: return ch7DutyCurve;
-        case 8: return ch8DutyCurve;
-        case 9: return ch9DutyCurve;
+        case 6:
+            return ch6DutyCurve;
+        case 7:
+            return ch7DutyCurve;
+        case 8:
+            return ch8DutyCurve;
+        case 9:
+            return ch9DutyCurve;
     }
     throw std::out_of_range("PWM channel must be 6 to 9");
 }

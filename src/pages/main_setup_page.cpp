@@ -33,9 +33,9 @@ MainSetupPage::MainSetupPage(wxWindow* page, TuningModel& model)
         findControl<wxRadioButton>(page, kGearRadios[i])
             ->Bind(wxEVT_RADIOBUTTON, [this, i](wxCommandEvent&) { m_model.gearCount = 3 + i; });
     }
-    findControl<wxCheckBox>(page, "ID_CHECKBOX1")
-        ->Bind(wxEVT_CHECKBOX,
-               [this](wxCommandEvent& e) { m_model.lockupEnabled = e.IsChecked(); });
+    findControl<wxCheckBox>(page, "ID_CHECKBOX1")->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) {
+        m_model.lockupEnabled = e.IsChecked();
+    });
 
     struct TyreChoice {
         const char* name;
@@ -54,8 +54,9 @@ MainSetupPage::MainSetupPage(wxWindow* page, TuningModel& model)
         m_model.pulsesPerRevolution = selectedNumber<int>(m_speedPulses);
     });
     for (const char* name : {"ID_TEXTCTRL10", "ID_TEXTCTRL31"}) {
-        findControl<wxTextCtrl>(page, name)->Bind(
-            wxEVT_TEXT, [this](wxCommandEvent&) { m_model.tyreSettingsChanged = true; });
+        findControl<wxTextCtrl>(page, name)->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+            m_model.tyreSettingsChanged = true;
+        });
     }
     findControl<wxCheckBox>(page, "ID_CHECKBOX168")
         ->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) { onA650eClicked(e.IsChecked()); });

@@ -29,7 +29,8 @@ void PortPicker::showMenu() {
     for (size_t i = 0; i < found.size(); ++i) {
         const int id = wxID_HIGHEST + 1 + static_cast<int>(i);
         menu.Append(id, wxString::FromUTF8(found[i]));
-        menu.Bind(wxEVT_MENU, [this, port = found[i]](wxCommandEvent&) { choose(port); }, id);
+        menu.Bind(
+            wxEVT_MENU, [this, port = found[i]](wxCommandEvent&) { choose(port); }, id);
     }
     m_button->PopupMenu(&menu, 0, m_button->GetSize().y);
 }

@@ -34,26 +34,21 @@ TEST_P(ParseTest, ReadsOrRejects) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ParseTest,
-    ::testing::Values(ParseCase{"4000", 4000, 4000.0f, false},
-                      ParseCase{"2.18", 2, 2.18f, false},
-                      ParseCase{"3.7", 3, 3.7f, false},
-                      ParseCase{"3.7.1", 3, 3.7f, false},
-                      ParseCase{"1,75", 1, 1.0f, false},
-                      ParseCase{"", 0, 0.0f, false},
-                      ParseCase{".", 0, 0.0f, false},
-                      ParseCase{"40O0", 0, 0.0f, true},
-                      ParseCase{" 12", 0, 0.0f, true},
-                      ParseCase{"12 ", 0, 0.0f, true},
-                      ParseCase{"-5", 0, 0.0f, true},
-                      ParseCase{"+5", 0, 0.0f, true},
+    ::testing::Values(ParseCase{"4000", 4000, 4000.0f, false}, ParseCase{"2.18", 2, 2.18f, false},
+                      ParseCase{"3.7", 3, 3.7f, false}, ParseCase{"3.7.1", 3, 3.7f, false},
+                      ParseCase{"1,75", 1, 1.0f, false}, ParseCase{"", 0, 0.0f, false},
+                      ParseCase{".", 0, 0.0f, false}, ParseCase{"40O0", 0, 0.0f, true},
+                      ParseCase{" 12", 0, 0.0f, true}, ParseCase{"12 ", 0, 0.0f, true},
+                      ParseCase{"-5", 0, 0.0f, true}, ParseCase{"+5", 0, 0.0f, true},
                       ParseCase{"1e5", 0, 0.0f, true}));
 
 TEST(Format, WritesAsAStreamDoes) {
     struct {
         float value;
         const char* text;
-    } floats[] = {{3.35f, "3.35"}, {1.0f, "1"},           {0.75f, "0.75"}, {2.17f, "2.17"},
-                  {3.26f, "3.26"}, {1234567.0f, "1.23457e+06"}, {0.0f, "0"}};
+    } floats[] = {{3.35f, "3.35"}, {1.0f, "1"},     {0.75f, "0.75"},
+                  {2.17f, "2.17"}, {3.26f, "3.26"}, {1234567.0f, "1.23457e+06"},
+                  {0.0f, "0"}};
     for (const auto& f : floats) EXPECT_EQ(formatFloat(f.value), f.text) << f.value;
 
     EXPECT_EQ(formatInt(12), "12");

@@ -10,8 +10,10 @@ TEST(Units, SpeedAxisLabelsTruncateTowardZero) {
         float factor;
         std::array<int, 3> labels;
     } cases[] = {
-        {0, 1.0f, {0, 75, 150}},       {0, imperialSpeedFactor, {0, 46, 93}},
-        {100, imperialSpeedFactor, {62, 108, 155}}, {-20, 1.0f, {-20, 55, 130}},
+        {0, 1.0f, {0, 75, 150}},
+        {0, imperialSpeedFactor, {0, 46, 93}},
+        {100, imperialSpeedFactor, {62, 108, 155}},
+        {-20, 1.0f, {-20, 55, 130}},
         {-20, imperialSpeedFactor, {-12, 34, 80}},
     };
     for (const auto& c : cases) {

@@ -31,8 +31,8 @@ TEST(ControlsMainSetup, MainSetupPage) {
     std::vector<ControlRow> rows = {
         {"ID_STATICTEXT12", page, text, "Transmission Setup", 120, 7},
         {"ID_PANEL7", page, panel, "", 8, 24, 440, 536},
-        {"ID_STATICTEXT13", "ID_PANEL7", text, "Number of gears", 16, 16, -1, -1,
-         FontKind::Default, "Select the number of gears"},
+        {"ID_STATICTEXT13", "ID_PANEL7", text, "Number of gears", 16, 16, -1, -1, FontKind::Default,
+         "Select the number of gears"},
         {"ID_STATICTEXT15", "ID_PANEL7", text, "Manual Setup", 216, 8, -1, -1, FontKind::Default,
          "It is vitaly important to fill in the correct values into this setup to prevent "
          "damage to both the engine and gearbox."},
@@ -61,8 +61,8 @@ TEST(ControlsMainSetup, MainSetupPage) {
         {"ID_STATICTEXT113", "ID_PANEL10", text, "Transfer\nCase Ratio", 8, 208},
         {"ID_TEXTCTRL31", "ID_PANEL10", field, "1.0", 118, 216, -1, -1, FontKind::Default,
          "This value is currently not used"},
-        {"ID_STATICTEXT26", "ID_PANEL7", text, "Gear Ratios", 304, 190, -1, -1,
-         FontKind::Default, kRatiosTip},
+        {"ID_STATICTEXT26", "ID_PANEL7", text, "Gear Ratios", 304, 190, -1, -1, FontKind::Default,
+         kRatiosTip},
         {"ID_PANEL11", "ID_PANEL7", panel, "", 249, 208, 177, 314},
         {"ID_STATICTEXT35", page, text, "Engine Setup", 536, 7},
         {"ID_PANEL12", page, panel, "", 456, 24, 256, 112},

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <wx/app.h>
 #include <wx/filename.h>
 #include <wx/init.h>
 
 #include <cstdlib>
-#include <unistd.h>
 
 #include "app/app.h"
 #include "app/review_tools.h"
