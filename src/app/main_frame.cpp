@@ -215,7 +215,6 @@ void gearBoxControllerFrame::runOnLink(LinkWorker::Operation operation) {
 
 void gearBoxControllerFrame::onQuit() {
     m_liveReading = false;
-    m_graphLogging = false;
     runOnLink([](LinkContext& c) {
         c.link.port.Close();
         c.link.connected = false;
@@ -237,11 +236,7 @@ void gearBoxControllerFrame::disconnect() {
 }
 
 void gearBoxControllerFrame::setReadStopLabels(const wxString& label) {
-    for (const char* name : kReadStopButtons) {
-        if (auto* button = dynamic_cast<wxButton*>(FindWindowByName(name, this))) {
-            button->SetLabel(label);
-        }
-    }
+    for (const char* name : kReadStopButtons) findControl<wxButton>(this, name)->SetLabel(label);
 }
 
 void gearBoxControllerFrame::onMetricUnits() {

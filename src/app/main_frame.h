@@ -101,6 +101,5 @@ private:
 
     int m_speedOffset = 0;
     bool m_liveReading = false;
-    bool m_graphLogging = false;
     bool m_frameReady = false;
 };
