@@ -2,12 +2,12 @@
 # machine lacks, then configure and build with CMake.
 
 PACKAGES := cmake g++ make pkg-config libwxgtk3.2-dev wx-common libgtk-3-dev \
-            libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth fonts-dejavu-core \
+            libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth fonts-dejavu-core python3 \
             xfonts-base
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: deps build run test bench clean
+.PHONY: deps build run test bench fuzz clean
 
 deps:
 	@missing=""; for p in $(PACKAGES); do \
@@ -29,10 +29,29 @@ test: deps
 	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DTCU_SANITIZE=ON
 	cmake --build build-test -j$(JOBS)
 	cd build-test && ctest --output-on-failure -j$(JOBS)
+	# The link worker is shared between threads: the wx-free and simulator tests run again
+	# under ThreadSanitizer.
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DTCU_TSAN=ON -DTCU_BUILD_GUI=OFF
+	cmake --build build-tsan -j$(JOBS) --target test_core test_sim tcu-sim tcu-cli
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j$(JOBS)
 
 bench: build
 	cmake --build build --target benchmarks -j$(JOBS)
 	./build/bench_core
 
+# Fuzz targets (libFuzzer, clang) for every parser of outside bytes, each for a bounded time.
+FUZZ_SECONDS ?= 60
+fuzz:
+	@dpkg-query -W -f='$${Status}' clang libclang-rt-14-dev 2>/dev/null | grep -q 'install ok installed' || \
+	  ($(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq clang libclang-rt-14-dev)
+	mkdir -p build-fuzz
+	for f in fuzz/*_fuzz.cpp; do \
+	  t=build-fuzz/$$(basename $$f .cpp); \
+	  clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -Isrc $$f \
+	    $$(ls src/files/*.cpp src/model/*.cpp src/link/*.cpp src/graphs/*.cpp 2>/dev/null | grep -v '_panel.cpp') \
+	    -o $$t -lpthread && \
+	  $$t -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -print_final_stats=1 || exit 1; \
+	done
+
 clean:
-	rm -rf build build-test
+	rm -rf build build-test build-tsan build-fuzz

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "sim/pty_simulator.h"
+#include "version.h"
 
 namespace {
 
@@ -40,11 +41,13 @@ const char kUsage[] =
     "                       program then waits for a signal as usual\n"
     "  --dump-length N      answer a dump request with addresses 0 to N-1 only\n"
     "                       (0 to 1026, default 1026)\n"
-    "  --version MAJOR.MINOR  firmware version at addresses 1024 and 1025 (default 1.6)\n"
+    "  --firmware MAJOR.MINOR  firmware version the controller reports at addresses 1024\n"
+    "                       and 1025 (default 1.6)\n"
     "  --error-flag N       set error code #0N (N = 1 to 5: 100 at address 993+N);\n"
     "                       may be given several times\n"
     "  --seed N             seed of --drop and --corrupt (default 1)\n"
     "  --help               show this text and exit\n"
+    "  --version            show the program's version and exit\n"
     "\n"
     "What the controller answers:\n"
     "  R D M                enter programming mode (repeats are harmless)\n"
@@ -114,10 +117,11 @@ enum OptionId {
     kOptSilent,
     kOptHangupAfter,
     kOptDumpLength,
-    kOptVersion,
+    kOptFirmware,
     kOptErrorFlag,
     kOptSeed,
     kOptHelp,
+    kOptVersion,
 };
 
 }  // namespace
@@ -134,14 +138,16 @@ int main(int argc, char** argv) {
         {"silent", no_argument, nullptr, kOptSilent},
         {"hangup-after", required_argument, nullptr, kOptHangupAfter},
         {"dump-length", required_argument, nullptr, kOptDumpLength},
-        {"version", required_argument, nullptr, kOptVersion},
+        {"firmware", required_argument, nullptr, kOptFirmware},
         {"error-flag", required_argument, nullptr, kOptErrorFlag},
         {"seed", required_argument, nullptr, kOptSeed},
         {"help", no_argument, nullptr, kOptHelp},
+        {"version", no_argument, nullptr, kOptVersion},
         {nullptr, 0, nullptr, 0},
     };
 
     tcusim::SimOptions options;
+    bool versionAsked = false;
     opterr = 0;
     for (;;) {
         const int id = getopt_long(argc, argv, ":", kOptions, nullptr);
@@ -187,9 +193,9 @@ int main(int argc, char** argv) {
                     return usageError("--dump-length needs a number from 0 to 1026.");
                 options.dumpLength = static_cast<int>(number);
                 break;
-            case kOptVersion:
+            case kOptFirmware:
                 if (!parseVersion(optarg, options.firmwareMajor, options.firmwareMinor))
-                    return usageError("--version needs MAJOR.MINOR, each 0 to 255 (e.g. 1.6).");
+                    return usageError("--firmware needs MAJOR.MINOR, each 0 to 255 (e.g. 1.6).");
                 break;
             case kOptErrorFlag:
                 if (!parseLong(optarg, 1, 5, number))
@@ -204,13 +210,25 @@ int main(int argc, char** argv) {
             case kOptHelp:
                 std::fputs(kUsage, stdout);
                 return 0;
+            case kOptVersion:
+                versionAsked = true;
+                break;
             case ':':
                 return usageError("option " + name + " needs a value.");
             default:
                 return usageError("unknown option " + name + ".");
         }
     }
-    if (optind < argc) return usageError(std::string("unexpected argument ") + argv[optind] + ".");
+    if (optind < argc) {
+        // "--version 1.6" once set the firmware version; point there rather than run.
+        const std::string hint =
+            versionAsked ? " The firmware version is --firmware MAJOR.MINOR." : "";
+        return usageError(std::string("unexpected argument ") + argv[optind] + "." + hint);
+    }
+    if (versionAsked) {
+        std::printf("tcu-sim %s\n", kProgramVersion);
+        return 0;
+    }
 
     // Block the stop signals before any thread starts, so that sigwait below gets them.
     // SIGHUP too: closing the terminal should still save the memory image.

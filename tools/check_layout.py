@@ -4,13 +4,19 @@
 Usage: tools/check_layout.py WIDGETS.jsonl [PARENT_NAME ...]
 Overlap: two shown siblings whose rectangles intersect (a panel and the controls drawn inside
 its rectangle by the same parent count too). Clipping: a button, check box, radio button or text
-whose best size is larger than the size it was given.
+whose best size is larger than the size it was given. Controls the layouts park wholly outside
+the page (x >= 1200 or left of 0) keep values the user never sees and are not checked.
+Exit status 1 when anything was found.
 """
 import json
 import sys
 
 CLIPPABLE = {"wxButton", "wxCheckBox", "wxRadioButton", "wxStaticText"}
 CONTAINERS = {"wxNotebook"}
+
+
+def parked(r):
+    return r["x"] >= 1200 or r["x"] + r["width"] <= 0
 
 
 def main():
@@ -23,10 +29,13 @@ def main():
     for parent, kids in by_parent.items():
         if only and parent not in only:
             continue
-        shown = [k for k in kids if k["shown"] and k["class"] not in ("wxMenuBar",)]
+        shown = [k for k in kids if k["shown"] and k["class"] not in ("wxMenuBar",)
+                 and not parked(k)]
         for i, a in enumerate(shown):
             # GTK buttons ask for frame padding beyond their text; 4 px less still shows the text.
-            slack = 4 if a["class"] == "wxButton" else 1
+            # Radio buttons ask 18 px where the gear-count column stands them 16 px apart; the
+            # indicator and text still fit.
+            slack = {"wxButton": 4, "wxRadioButton": 2}.get(a["class"], 1)
             if a["class"] in CLIPPABLE and (a["bestWidth"] > a["width"] + 1 or a["bestHeight"] > a["height"] + slack):
                 print(f"CLIP   {parent}/{a['name']} {a['class']} '{a['label']}' size {a['width']}x{a['height']} needs {a['bestWidth']}x{a['bestHeight']}")
                 problems += 1

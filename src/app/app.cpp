@@ -3,10 +3,12 @@
 #include <gtk/gtk.h>
 #include <wx/cmdline.h>
 #include <wx/image.h>
+#include <wx/log.h>
 #include <wx/xrc/xmlres.h>
 
 #include <cstdio>
 
+#include "app/command_line.h"
 #include "app/main_frame.h"
 #include "app/review_tools.h"
 #include "sim/pty_simulator.h"
@@ -35,6 +37,26 @@ void applyCompactStyle() {
     g_object_unref(provider);
 }
 
+// Review modes run from scripts: whatever the window or the toolkit would show in a box goes to
+// standard error instead, so nothing waits for a click that never comes.
+class StderrNotifier : public Notifier {
+public:
+    void showMessage(const std::string& text, const std::string& caption) override {
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    }
+};
+StderrNotifier g_stderrNotifier;
+
+void reportOnStandardError() {
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+    wxSetAssertHandler([](const wxString& file, int line, const wxString& function,
+                          const wxString& condition, const wxString& message) {
+        std::fprintf(stderr, "%s:%d: %s: assertion \"%s\" failed: %s\n", file.utf8_str().data(),
+                     line, function.utf8_str().data(), condition.utf8_str().data(),
+                     message.utf8_str().data());
+    });
+}
+
 }  // namespace
 
 void initGuiResources() {
@@ -49,11 +71,13 @@ gearBoxControllerApp::~gearBoxControllerApp() = default;
 
 void gearBoxControllerApp::OnInitCmdLine(wxCmdLineParser& parser) {
     wxApp::OnInitCmdLine(parser);
-    parser.AddSwitch("", "demo", "start the bundled simulated controller and fill the port field");
-    parser.AddOption("", "screenshot", "render every page to DIR/NN-name.png and exit",
-                     wxCMD_LINE_VAL_STRING);
-    parser.AddOption("", "dump-widgets", "write every window as one JSON line to FILE and exit",
-                     wxCMD_LINE_VAL_STRING);
+    for (const CommandLineOption& option : kCommandLineOptions) {
+        if (option.valueName) {
+            parser.AddOption("", option.name, option.help, wxCMD_LINE_VAL_STRING);
+        } else {
+            parser.AddSwitch("", option.name, option.help);
+        }
+    }
 }
 
 bool gearBoxControllerApp::OnCmdLineParsed(wxCmdLineParser& parser) {
@@ -65,6 +89,8 @@ bool gearBoxControllerApp::OnCmdLineParsed(wxCmdLineParser& parser) {
 
 bool gearBoxControllerApp::OnInit() {
     if (!wxApp::OnInit()) return false;
+    const bool review = !m_dumpWidgetsFile.empty() || !m_screenshotDir.empty();
+    if (review) reportOnStandardError();
     initGuiResources();
 
     FrameOptions options;
@@ -82,21 +108,20 @@ bool gearBoxControllerApp::OnInit() {
     }
 
     auto* frame = new gearBoxControllerFrame(nullptr, wxID_ANY, options);
+    if (review) frame->setNotifier(&g_stderrNotifier);
     frame->Show();
     SetTopWindow(frame);
 
-    if (!m_dumpWidgetsFile.empty() || !m_screenshotDir.empty()) {
-        // Review modes: let the window map and paint, write the output, then quit.
+    if (review) {
+        // Let the window map and paint, write the outputs, then quit.
         CallAfter([this, frame] {
-            if (!m_dumpWidgetsFile.empty() && !dumpWidgets(frame, m_dumpWidgetsFile)) {
-                std::fprintf(stderr, "could not write %s\n", m_dumpWidgetsFile.utf8_str().data());
+            auto report = [this](const std::string& failure) {
+                if (failure.empty()) return;
+                std::fprintf(stderr, "tcu-tuner: %s\n", failure.c_str());
                 m_reviewFailed = true;
-            }
-            if (!m_screenshotDir.empty() && !renderPages(frame, m_screenshotDir)) {
-                std::fprintf(stderr, "could not write the pages to %s\n",
-                             m_screenshotDir.utf8_str().data());
-                m_reviewFailed = true;
-            }
+            };
+            if (!m_dumpWidgetsFile.empty()) report(dumpWidgets(frame, m_dumpWidgetsFile));
+            if (!m_screenshotDir.empty()) report(renderPages(frame, m_screenshotDir));
             frame->onQuit();
         });
     }

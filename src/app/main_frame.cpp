@@ -2,59 +2,42 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
-#include <wx/checkbox.h>
-#include <wx/evtloop.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
-#include <wx/radiobut.h>
 #include <wx/settings.h>
 #include <wx/stattext.h>
-#include <wx/textctrl.h>
+#include <wx/statusbr.h>
 #include <wx/tooltip.h>
-#include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
 
-#include <atomic>
-#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 #include "app/app_icon.h"
 #include "app/page_table.h"
 #include "app/settings.h"
 #include "link/connection.h"
 #include "model/units.h"
+#include "pages/a650e_page.h"
+#include "pages/err_log_page.h"
+#include "pages/graph_page.h"
+#include "pages/input_setup_page.h"
 #include "pages/main_setup_page.h"
+#include "pages/oil_compensation_page.h"
 #include "pages/port_picker.h"
-#include "pages/xrc_lookup.h"
+#include "pages/pwm_solenoids_page.h"
+#include "pages/rpm_shift_page.h"
+#include "pages/shift_map_page.h"
+#include "pages/solenoids_page.h"
+#include "version.h"
 
 void MessageBoxNotifier::showMessage(const std::string& text, const std::string& caption) {
     wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption), wxOK | wxCENTRE);
 }
 
 namespace {
-
-const char* const kReadStopButtons[] = {"ID_BUTTON1", "ID_BUTTON5", "ID_BUTTON19", "ID_BUTTON20"};
-
-// Temperature axes of the oil compensation page, calibration axis first (top to bottom), then
-// the compensation axis (left to right).
-struct TemperatureLabel {
-    const char* control;
-    int celsius;
-};
-const TemperatureLabel kTemperatureLabels[] = {
-    {"ID_STATICTEXT50", 100}, {"ID_STATICTEXT51", 80},  {"ID_STATICTEXT52", 60},
-    {"ID_STATICTEXT53", 40},  {"ID_STATICTEXT54", 20},  {"ID_STATICTEXT55", 0},
-    {"ID_STATICTEXT56", -20}, {"ID_STATICTEXT57", -40}, {"ID_STATICTEXT58", -20},
-    {"ID_STATICTEXT59", 0},   {"ID_STATICTEXT60", 20},  {"ID_STATICTEXT133", 40},
-    {"ID_STATICTEXT150", 60}, {"ID_STATICTEXT179", 80}, {"ID_STATICTEXT180", 100},
-};
-
-// Left, middle and right speed labels of the economy page, then of the sport page.
-const char* const kSpeedLabels[2][3] = {
-    {"ID_STATICTEXT4", "ID_STATICTEXT87", "ID_STATICTEXT9"},
-    {"ID_STATICTEXT148", "ID_STATICTEXT88", "ID_STATICTEXT153"},
-};
 
 const char kDisclaimer[] =
     "DISCLAIMER: THE SOFTWARE IS PROVIDED ''AS IS'', WITHOUT WARRANTY OF ANY KIND, EXPRESS OR "
@@ -80,7 +63,35 @@ void fitLabelsToFonts(wxWindow* window) {
     }
 }
 
+// What the status bar says about the link.
+std::string connectionText(const LinkState& state) {
+    if (state.lost) {
+        return state.portName.empty() ? "Connection lost" : "Connection lost on " + state.portName;
+    }
+    if (state.connected) return "Connected to " + state.portName;
+    return "Not connected";
+}
+
+// A status bar field shows one line; messages of several lines are joined.
+std::string oneLine(std::string text) {
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) {
+        text.replace(at, 1, " - ");
+    }
+    return text;
+}
+
 }  // namespace
+
+wxPanel* loadPageLayout(wxWindow* notebook, const NotebookPage& page) {
+    wxPanel* panel = wxXmlResource::Get()->LoadPanel(notebook, page.panel);
+    if (!panel) {
+        std::fprintf(stderr, "page layout error: the layout of page \"%s\" (%s) did not load\n",
+                     page.tab, page.panel);
+        std::abort();
+    }
+    return panel;
+}
 
 gearBoxControllerFrame::gearBoxControllerFrame(wxWindow* parent, wxWindowID id,
                                                const FrameOptions& options)
@@ -89,14 +100,17 @@ gearBoxControllerFrame::gearBoxControllerFrame(wxWindow* parent, wxWindowID id,
     // Silent start-up attempt; on a machine without such a port the object simply stays closed.
     m_worker.submit([](LinkContext& c) { c.link.port.Open("COM0", 9600, 0); }).wait();
 
-    Create(parent, id, "Quorvex Transmission Controller V1.06", wxDefaultPosition, wxDefaultSize,
-           wxDEFAULT_FRAME_STYLE, "wxID_ANY");
-    SetClientSize(937, 750);
-    SetMinSize(wxSize(973, 750));
+    Create(parent, id, wxString("Quorvex Transmission Controller V") + kProgramVersion,
+           wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "wxID_ANY");
     SetIcons(appIconBundle());
 
-    buildPages();
+    buildPages(options);
     buildMenus();
+    buildStatusBar();
+    // The notebook gets the whole 937 x 750 client area, the menu bar and the status bar come
+    // on top of it; the smallest window still leaves the pages 750 px less the menu bar.
+    SetClientSize(937, 750);
+    SetMinSize(wxSize(973, 750 + m_statusBar->GetSize().y));
 
     Bind(wxEVT_TIMER, &gearBoxControllerFrame::onLiveTimer, this, liveTimer.GetId());
     liveTimer.Start(100);
@@ -110,11 +124,10 @@ gearBoxControllerFrame::gearBoxControllerFrame(wxWindow* parent, wxWindowID id,
     installDefaultCurves(m_model);
 
     if (const auto lastPort = readLastPortName(comPortFileName)) {
-        m_portField->ChangeValue(wxString::FromUTF8(*lastPort));
+        m_mainSetup->setPortText(*lastPort);
     }
-    if (!options.portOverride.empty()) {
-        m_portField->ChangeValue(wxString::FromUTF8(options.portOverride));
-    }
+    if (!options.portOverride.empty()) m_mainSetup->setPortText(options.portOverride);
+    refreshStatusBar("");
     m_frameReady = true;
 }
 
@@ -123,22 +136,53 @@ gearBoxControllerFrame::~gearBoxControllerFrame() {
     shortcutTimer.Stop();
 }
 
-void gearBoxControllerFrame::buildPages() {
+void gearBoxControllerFrame::buildPages(const FrameOptions& options) {
     m_notebook = new wxNotebook(this, XRCID("ID_NOTEBOOK1"), wxDefaultPosition, wxSize(720, 660), 0,
                                 "ID_NOTEBOOK1");
     m_notebook->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
     for (const NotebookPage& page : kNotebookPages) {
-        wxPanel* panel = wxXmlResource::Get()->LoadPanel(m_notebook, page.panel);
-        if (!panel)
-            panel = new wxPanel(m_notebook, XRCID(page.panel), wxDefaultPosition, wxDefaultSize,
-                                wxTAB_TRAVERSAL, page.panel);
+        wxPanel* panel = loadPageLayout(m_notebook, page);
         m_notebook->AddPage(panel, page.tab, false);
         fitLabelsToFonts(panel);
     }
-    m_portField = findControl<wxTextCtrl>(this, "ID_TEXTCTRL4");
-    wxWindow* mainSetup = m_notebook->GetPage(kPageMainSetup);
-    m_mainSetup = std::make_unique<MainSetupPage>(mainSetup, m_model);
-    m_portPicker = std::make_unique<PortPicker>(mainSetup, m_portField);
+
+    auto page = [this](PageIndex index) { return m_notebook->GetPage(index); };
+    MainSetupActions actions;
+    actions.connect = [this] { connectToController(); };
+    actions.disconnect = [this] { disconnect(); };
+    actions.selectUnits = [this](bool imperial) {
+        if (imperial) {
+            onImperialUnits();
+        } else {
+            onMetricUnits();
+        }
+    };
+    actions.enableTips = [this](bool enable) { onEnableTips(enable); };
+    std::vector<std::string> firstPorts;
+    if (!options.portOverride.empty()) firstPorts.push_back(options.portOverride);
+    m_mainSetup = std::make_unique<MainSetupPage>(page(kPageMainSetup), m_model, std::move(actions),
+                                                  std::move(firstPorts));
+    m_solenoids = std::make_unique<SolenoidsPage>(page(kPageSolenoids), m_model);
+    // One speed-axis scroll serves both shift maps.
+    auto speedAxis = std::make_shared<SpeedAxis>();
+    m_economyMap = std::make_unique<ShiftMapPage>(page(kPageEconomyMap), m_model,
+                                                  kEconomyMapControls, speedAxis);
+    m_sportMap =
+        std::make_unique<ShiftMapPage>(page(kPageSportMap), m_model, kSportMapControls, speedAxis);
+    m_pwmSolenoids = std::make_unique<PwmSolenoidsPage>(page(kPagePwm), m_model);
+    m_rpmShift = std::make_unique<RpmShiftPage>(page(kPageRpmShift), m_model);
+    m_a650e = std::make_unique<A650ePage>(page(kPageA650e), m_model);
+    m_inputSetup = std::make_unique<InputSetupPage>(page(kPageInputSetup), m_model);
+    m_oilCompensation = std::make_unique<OilCompensationPage>(page(kPageOilCompensation), m_model);
+    m_errLog = std::make_unique<ErrLogPage>(page(kPageErrLog), m_model);
+    m_graph = std::make_unique<GraphPage>(page(kPageGraph), m_model);
+}
+
+void gearBoxControllerFrame::buildStatusBar() {
+    m_statusBar = CreateStatusBar(2, wxSTB_DEFAULT_STYLE, XRCID("ID_STATUSBAR1"), "ID_STATUSBAR1");
+    // Connection on the left, the last operation's outcome on the right.
+    const int widths[] = {-2, -3};
+    m_statusBar->SetStatusWidths(2, widths);
 }
 
 void gearBoxControllerFrame::buildMenus() {
@@ -174,43 +218,6 @@ void gearBoxControllerFrame::bindEvents() {
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { onDisclaimer(); }, XRCID("idMenuDisclaimer"));
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Destroy(); });
-
-    Bind(
-        wxEVT_BUTTON, [this](wxCommandEvent&) { connectToController(); }, XRCID("ID_BUTTON3"));
-    Bind(
-        wxEVT_BUTTON, [this](wxCommandEvent&) { disconnect(); }, XRCID("ID_BUTTON13"));
-    Bind(
-        wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { onMetricUnits(); }, XRCID("ID_RADIOBUTTON10"));
-    Bind(
-        wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { onImperialUnits(); },
-        XRCID("ID_RADIOBUTTON11"));
-    Bind(
-        wxEVT_CHECKBOX, [this](wxCommandEvent& e) { onEnableTips(e.IsChecked()); },
-        XRCID("ID_CHECKBOX172"));
-}
-
-void gearBoxControllerFrame::runOnLink(LinkWorker::Operation operation) {
-    std::atomic<bool> finished{false};
-    auto messages = m_worker.submit(std::move(operation), [&finished] {
-        finished = true;
-        wxWakeUpIdle();
-    });
-    // Short operations (connecting, a few quit bytes) end before the user could notice; only a
-    // longer one gets the nested loop with the window's input disabled.
-    if (messages.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
-        wxWindowDisabler noInput;
-        wxGUIEventLoop loop;
-        wxEventLoopActivator activate(&loop);
-        while (!finished) {
-            loop.DispatchTimeout(50);
-            // Events queued from other threads (progress, CallAfter) wait for idle time,
-            // which this loop does not give; deliver them here.
-            wxTheApp->ProcessPendingEvents();
-        }
-    }
-    for (const auto& message : messages.get()) {
-        m_notifier->showMessage(message.text, message.caption);
-    }
 }
 
 void gearBoxControllerFrame::onQuit() {
@@ -223,20 +230,54 @@ void gearBoxControllerFrame::onQuit() {
 }
 
 void gearBoxControllerFrame::connectToController() {
-    const std::string portText = m_portField->GetValue().ToStdString();
-    runOnLink([portText](LinkContext& c) {
-        ::connectToController(c.link, portText, comPortFileName, c.messages);
-    });
+    const std::string portText = m_mainSetup->portText();
+    runOnLink(
+        [portText](LinkContext& c) {
+            if (!::connectToController(c.link, portText, comPortFileName, c.messages)) {
+                c.markFailed();
+            }
+        },
+        "Connect");
 }
 
 void gearBoxControllerFrame::disconnect() {
     m_liveReading = false;
     setReadStopLabels("Start Reading");
-    runOnLink([](LinkContext& c) { ::disconnect(c.link); });
+    runOnLink(
+        [](LinkContext& c) {
+            // The port is closed either way; say so when the quit bytes could not go out.
+            if (!::disconnect(c.link)) {
+                c.fail(
+                    "The controller was not told to stop its streams: the line had failed. "
+                    "The port is closed.");
+            }
+        },
+        "Disconnect");
 }
 
 void gearBoxControllerFrame::setReadStopLabels(const wxString& label) {
-    for (const char* name : kReadStopButtons) findControl<wxButton>(this, name)->SetLabel(label);
+    m_mainSetup->setReadStopLabel(label);
+    m_economyMap->setReadStopLabel(label);
+    m_sportMap->setReadStopLabel(label);
+    m_rpmShift->setReadStopLabel(label);
+}
+
+PortPicker& gearBoxControllerFrame::portPicker() {
+    return m_mainSetup->portPicker();
+}
+
+ControlSettings gearBoxControllerFrame::readControlSettings() const {
+    ControlSettings settings;
+    m_mainSetup->readInto(settings);
+    m_a650e->readInto(settings);
+    m_inputSetup->readInto(settings);
+    return settings;
+}
+
+void gearBoxControllerFrame::writeControlSettings(const ControlSettings& settings) {
+    m_mainSetup->writeFrom(settings);
+    m_a650e->writeFrom(settings);
+    m_inputSetup->writeFrom(settings);
 }
 
 void gearBoxControllerFrame::onMetricUnits() {
@@ -248,21 +289,11 @@ void gearBoxControllerFrame::onImperialUnits() {
 }
 
 void gearBoxControllerFrame::applyUnits(bool imperial) {
-    const wxString caption = imperial ? "Speed (MPh)" : "Speed (km/h)";
-    findControl<wxStaticText>(this, "ID_STATICTEXT2")->SetLabel(caption);
-    findControl<wxStaticText>(this, "ID_STATICTEXT194")->SetLabel(caption);
     m_model.speedFactor = imperial ? imperialSpeedFactor : 1.0f;
     m_model.imperialUnits = imperial;
-    for (const TemperatureLabel& label : kTemperatureLabels) {
-        findControl<wxStaticText>(this, label.control)
-            ->SetLabel(temperatureLabel(label.celsius, imperial));
-    }
-    const auto speeds = speedAxisLabels(m_speedOffset, m_model.speedFactor);
-    for (const auto& page : kSpeedLabels) {
-        for (int i = 0; i < 3; ++i) {
-            findControl<wxStaticText>(this, page[i])->SetLabel(wxString::Format("%d", speeds[i]));
-        }
-    }
+    m_oilCompensation->relabelUnits(imperial);
+    m_economyMap->relabelUnits();
+    m_sportMap->relabelUnits();
 }
 
 void gearBoxControllerFrame::collectToolTips(wxWindow* window) {
@@ -292,9 +323,21 @@ void gearBoxControllerFrame::onDisclaimer() {
 }
 
 void gearBoxControllerFrame::onLiveTimer(wxTimerEvent&) {
-    // Live polling is added with the live-data page; the tick is already wired.
+    // A stream can lose the line between operations; the status bar follows.
+    showConnection();
+    // Live polling is added with the live-data page.
 }
 
 void gearBoxControllerFrame::onShortcutTimer(wxTimerEvent&) {
     // Keyboard page shortcuts are added with the live-data page.
+}
+
+void gearBoxControllerFrame::showConnection() {
+    const wxString text = wxString::FromUTF8(connectionText(m_worker.state()));
+    if (m_statusBar->GetStatusText(0) != text) m_statusBar->SetStatusText(text, 0);
+}
+
+void gearBoxControllerFrame::refreshStatusBar(const std::string& outcome) {
+    showConnection();
+    if (!outcome.empty()) m_statusBar->SetStatusText(wxString::FromUTF8(oneLine(outcome)), 1);
 }

@@ -4,19 +4,34 @@
 #include <wx/frame.h>
 #include <wx/timer.h>
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "graphs/graph_edit_state.h"
 #include "link/controller_link.h"
 #include "link/link_worker.h"
+#include "model/control_settings.h"
 #include "model/notifier.h"
 #include "model/tuning_model.h"
 
 class wxNotebook;
-class wxTextCtrl;
+class wxPanel;
+class wxStatusBar;
+class A650ePage;
+class ErrLogPage;
+class GraphPage;
+class InputSetupPage;
 class MainSetupPage;
+class OilCompensationPage;
 class PortPicker;
+class PwmSolenoidsPage;
+class RpmShiftPage;
+class ShiftMapPage;
+class SolenoidsPage;
+struct NotebookPage;
 
 /** Message boxes for the window; tests swap in a RecordingNotifier. */
 class MessageBoxNotifier : public Notifier {
@@ -25,9 +40,14 @@ public:
 };
 
 struct FrameOptions {
-    /** Port name put into the port field after start-up (demo mode's simulator), if any. */
+    /** Port name put into the port field after start-up and offered first by the port
+     *  drop-down (demo mode's simulator), if any. */
     std::string portOverride;
 };
+
+/** Loads a page's layout into `notebook`. A layout that does not load is a broken build: the
+ *  program stops with a message naming the page rather than show an empty page. */
+wxPanel* loadPageLayout(wxWindow* notebook, const NotebookPage& page);
 
 class gearBoxControllerFrame : public wxFrame {
 public:
@@ -41,13 +61,20 @@ public:
     /** Replaces where messages go (tests record them instead of showing boxes). */
     void setNotifier(Notifier* notifier) { m_notifier = notifier ? notifier : &m_messageBoxes; }
     wxNotebook* notebook() const { return m_notebook; }
-    PortPicker& portPicker() { return *m_portPicker; }
+    wxStatusBar* statusBar() const { return m_statusBar; }
     MainSetupPage& mainSetup() { return *m_mainSetup; }
+    ShiftMapPage& economyMap() { return *m_economyMap; }
+    ShiftMapPage& sportMap() { return *m_sportMap; }
+    A650ePage& a650e() { return *m_a650e; }
+    InputSetupPage& inputSetup() { return *m_inputSetup; }
+    OilCompensationPage& oilCompensation() { return *m_oilCompensation; }
+    PortPicker& portPicker();
     bool frameReady() const { return m_frameReady; }
 
-    /** Road-speed offset of the shift-map graphs in km/h (scrolled by "<<" and ">>"). */
-    int speedOffset() const { return m_speedOffset; }
-    void setSpeedOffset(int offset) { m_speedOffset = offset; }
+    /** The settings that live in page controls, read from Main Setup, A650E and Input Setup. */
+    ControlSettings readControlSettings() const;
+    /** Writes them back into those pages' controls without raising control events. */
+    void writeControlSettings(const ControlSettings& settings);
 
     bool liveReading() const { return m_liveReading; }
     void setLiveReading(bool on) { m_liveReading = on; }
@@ -66,40 +93,76 @@ public:
     const std::map<wxWindow*, wxString>& toolTips() const { return m_toolTips; }
 
     /**
-     * Runs a controller operation on the link worker and returns when it is over. The window
-     * keeps painting meanwhile; if the operation takes more than a moment its input is
-     * disabled until the end. Messages the operation left are shown afterwards.
+     * Runs a controller operation on the link worker and returns its result when it is over.
+     * The window keeps painting meanwhile and progress reaches the gauges; if the operation
+     * takes more than a moment the frame's input is disabled until the end. Messages the
+     * operation left are shown afterwards and the status bar tells the outcome; `what` names
+     * the operation there ("Connect", "Transfer").
      */
-    void runOnLink(LinkWorker::Operation operation);
+    template <class F>
+    auto runOnLink(F operation, const std::string& what = "") {
+        auto future = m_worker.submit(std::move(operation), linkSubmitOptions());
+        waitForLink([&future] {
+            return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        });
+        auto result = future.get();
+        finishLinkOperation(what, result.status, result.messages);
+        return result;
+    }
+    /** The link worker (streams, stop requests, state). */
+    LinkWorker& linkWorker() { return m_worker; }
 
     /** Relabels the four "Read/Stop" buttons. */
     void setReadStopLabels(const wxString& label);
 
 private:
-    void buildPages();
+    // Link plumbing (main_frame_link.cpp).
+    SubmitOptions linkSubmitOptions();
+    void waitForLink(const std::function<bool()>& ready);
+    void finishLinkOperation(const std::string& what, LinkStatus status,
+                             const LinkMessages& messages);
+    /** Sets a gauge named by an operation's progress, clamped to the gauge's range. */
+    void setGaugeFromLink(const Progress& progress);
+    /** Shows the connection state and, when not empty, the last operation's outcome. */
+    void refreshStatusBar(const std::string& outcome);
+
+    void buildPages(const FrameOptions& options);
     void buildMenus();
+    void buildStatusBar();
     void bindEvents();
     void collectToolTips(wxWindow* window);
     void applyUnits(bool imperial);
+    /** Shows the link's state in the status bar's first field. */
+    void showConnection();
     void onLiveTimer(wxTimerEvent& event);
     void onShortcutTimer(wxTimerEvent& event);
 
     TuningModel m_model;
+    /** Selection and drag state shared by every graph panel, as the graphs share one pick. */
+    GraphEditState m_graphEdit;
     LinkWorker m_worker;
     MessageBoxNotifier m_messageBoxes;
     Notifier* m_notifier = &m_messageBoxes;
 
     wxNotebook* m_notebook = nullptr;
-    wxTextCtrl* m_portField = nullptr;
+    wxStatusBar* m_statusBar = nullptr;
     std::unique_ptr<MainSetupPage> m_mainSetup;
-    std::unique_ptr<PortPicker> m_portPicker;
+    std::unique_ptr<SolenoidsPage> m_solenoids;
+    std::unique_ptr<ShiftMapPage> m_economyMap;
+    std::unique_ptr<ShiftMapPage> m_sportMap;
+    std::unique_ptr<PwmSolenoidsPage> m_pwmSolenoids;
+    std::unique_ptr<RpmShiftPage> m_rpmShift;
+    std::unique_ptr<A650ePage> m_a650e;
+    std::unique_ptr<InputSetupPage> m_inputSetup;
+    std::unique_ptr<OilCompensationPage> m_oilCompensation;
+    std::unique_ptr<ErrLogPage> m_errLog;
+    std::unique_ptr<GraphPage> m_graph;
     wxTimer liveTimer;
     wxTimer shortcutTimer;
 
     /** Every tool tip of the layouts; tips are switched on by giving them back. */
     std::map<wxWindow*, wxString> m_toolTips;
 
-    int m_speedOffset = 0;
     bool m_liveReading = false;
     bool m_frameReady = false;
 };

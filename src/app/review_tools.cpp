@@ -6,16 +6,23 @@
 #include <wx/choice.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
-#include <wx/filename.h>
+#include <wx/frame.h>
 #include <wx/gauge.h>
+#include <wx/image.h>
+#include <wx/mstream.h>
 #include <wx/notebook.h>
 #include <wx/radiobut.h>
 #include <wx/slider.h>
+#include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/tooltip.h>
 #include <wx/utils.h>
 
-#include <fstream>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
 
 #include "app/main_frame.h"
 #include "app/page_table.h"
@@ -59,10 +66,19 @@ wxString valueOf(wxWindow* w) {
     if (auto* r = dynamic_cast<wxRadioButton*>(w)) return r->GetValue() ? "1" : "0";
     if (auto* g = dynamic_cast<wxGauge*>(w)) return wxString::Format("%d", g->GetValue());
     if (auto* s = dynamic_cast<wxSlider*>(w)) return wxString::Format("%d", s->GetValue());
+    if (auto* bar = dynamic_cast<wxStatusBar*>(w)) {
+        wxString text;
+        for (int i = 0; i < bar->GetFieldsCount(); ++i) {
+            if (bar->GetStatusText(i).empty()) continue;
+            if (!text.empty()) text += " | ";
+            text += bar->GetStatusText(i);
+        }
+        return text;
+    }
     return wxString();
 }
 
-void dumpWindow(std::ofstream& out, wxWindow* w, const std::map<wxWindow*, wxString>& tips) {
+void dumpWindow(std::ostream& out, wxWindow* w, const std::map<wxWindow*, wxString>& tips) {
     const wxPoint pos = w->GetPosition();
     const wxSize size = w->GetSize();
     const wxFont font = w->GetFont();
@@ -84,15 +100,45 @@ void dumpWindow(std::ofstream& out, wxWindow* w, const std::map<wxWindow*, wxStr
     for (wxWindow* child : w->GetChildren()) dumpWindow(out, child, tips);
 }
 
-bool capture(wxWindow* window, const wxString& path) {
-    settleWindow(window);
-    const wxSize size = window->GetClientSize();
-    wxBitmap bitmap(size);
+// Writes `bytes` to `path`; empty on success, otherwise the reason.
+std::string writeFile(const wxString& path, const std::string& bytes) {
+    const std::string name = path.utf8_string();
+    std::FILE* file = std::fopen(name.c_str(), "wb");
+    if (!file) return "cannot write " + name + ": " + std::strerror(errno);
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const int writeError = errno;
+    if (std::fclose(file) != 0 || !written) {
+        return "cannot write " + name + ": " + std::strerror(written ? errno : writeError);
+    }
+    return {};
+}
+
+// The frame's page area with the status bar under it, as PNG bytes.
+std::string capture(wxFrame* frame) {
+    settleWindow(frame);
+    const wxSize page = frame->GetClientSize();
+    wxStatusBar* bar = frame->GetStatusBar();
+    const wxSize barSize = bar ? bar->GetClientSize() : wxSize(0, 0);
+    wxBitmap bitmap(page.x, page.y + barSize.y);
     wxMemoryDC memory(bitmap);
-    wxClientDC screen(window);
-    memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
+    wxClientDC pageDc(frame);
+    memory.Blit(0, 0, page.x, page.y, &pageDc, 0, 0);
+    if (bar) {
+        wxClientDC barDc(bar);
+        memory.Blit(0, page.y, barSize.x, barSize.y, &barDc, 0, 0);
+    }
     memory.SelectObject(wxNullBitmap);
-    return bitmap.SaveFile(path, wxBITMAP_TYPE_PNG);
+    wxMemoryOutputStream png;
+    if (!bitmap.ConvertToImage().SaveFile(png, wxBITMAP_TYPE_PNG)) return {};
+    std::string bytes(png.GetLength(), '\0');
+    png.CopyTo(bytes.data(), bytes.size());
+    return bytes;
+}
+
+std::string savePage(wxFrame* frame, const wxString& path) {
+    const std::string png = capture(frame);
+    if (png.empty()) return "cannot encode " + path.utf8_string();
+    return writeFile(path, png);
 }
 
 }  // namespace
@@ -106,33 +152,36 @@ void settleWindow(wxWindow* window) {
     }
 }
 
-bool renderPages(gearBoxControllerFrame* frame, const wxString& dir) {
-    if (!wxFileName::DirExists(dir) && !wxFileName::Mkdir(dir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL))
-        return false;
+std::string renderPages(gearBoxControllerFrame* frame, const wxString& dir) {
+    std::error_code error;
+    const std::filesystem::path folder(dir.utf8_string());
+    if (!std::filesystem::is_directory(folder, error)) {
+        std::filesystem::create_directories(folder, error);
+        if (error) return "cannot create the folder " + folder.string() + ": " + error.message();
+    }
     wxNotebook* notebook = frame->notebook();
-    bool ok = true;
-    for (int i = 0; i < kNotebookPageCount; ++i) {
+    std::string failure;
+    for (int i = 0; i < kNotebookPageCount && failure.empty(); ++i) {
         notebook->SetSelection(i);
         const wxString base = wxString::Format("%s/%02d-%s", dir, i, kNotebookPages[i].fileStem);
-        ok = capture(frame, base + ".png") && ok;
+        failure = savePage(frame, base + ".png");
         if (i != kPagePwm) continue;
         auto* channels =
             dynamic_cast<wxNotebook*>(wxWindow::FindWindowByName("ID_NOTEBOOK2", frame));
         if (!channels) continue;
-        for (size_t c = 0; c < channels->GetPageCount(); ++c) {
+        for (size_t c = 0; c < channels->GetPageCount() && failure.empty(); ++c) {
             channels->SetSelection(c);
-            ok = capture(frame, wxString::Format("%s-channel-%zu.png", base, c + 6)) && ok;
+            failure = savePage(frame, wxString::Format("%s-channel-%zu.png", base, c + 6));
         }
         channels->SetSelection(0);
     }
     notebook->SetSelection(0);
-    return ok;
+    return failure;
 }
 
-bool dumpWidgets(gearBoxControllerFrame* frame, const wxString& file) {
-    std::ofstream out(file.ToStdString(), std::ios::trunc);
-    if (!out) return false;
+std::string dumpWidgets(gearBoxControllerFrame* frame, const wxString& file) {
     settleWindow(frame);
+    std::ostringstream out;
     dumpWindow(out, frame, frame->toolTips());
-    return static_cast<bool>(out);
+    return writeFile(file, out.str());
 }

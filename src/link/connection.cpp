@@ -1,38 +1,65 @@
 #include "link/connection.h"
 
+#include <cctype>
 #include <fstream>
 
+#include "files/atomic_file.h"
 #include "model/notifier.h"
 
+namespace {
+
+bool isComName(const std::string& name) {
+    return name.size() >= 3 && std::toupper(static_cast<unsigned char>(name[0])) == 'C' &&
+           std::toupper(static_cast<unsigned char>(name[1])) == 'O' &&
+           std::toupper(static_cast<unsigned char>(name[2])) == 'M';
+}
+
+std::string trimmed(const std::string& text) {
+    const char* space = " \t\r\n\v\f";
+    const size_t first = text.find_first_not_of(space);
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(space) - first + 1);
+}
+
+}  // namespace
+
 std::string portNameToOpen(const std::string& fieldText) {
-    const bool comName = fieldText.compare(0, 3, "COM") == 0;
-    return comName ? fieldText.substr(0, 6) : fieldText;
+    const std::string name = trimmed(fieldText);
+    return isComName(name) ? name.substr(0, 6) : name;
 }
 
 bool connectToController(ControllerLink& link, const std::string& fieldText,
                          const std::string& comPortFile, Notifier& notifier) {
-    {
-        // Remember the name even when the port then fails to open; a file that cannot be
-        // written does not stop the connect.
-        std::ofstream file(comPortFile, std::ios::binary | std::ios::trunc);
-        file << fieldText;
-    }
+    // Remember the field as typed even when the port then fails to open; a file that cannot
+    // be written does not stop the connect. Written whole or not at all.
+    (void)writeFileAtomically(comPortFile, fieldText);
+
+    const bool wasConnected = link.connected && link.port.isOpen();
+    const std::string previousPort = link.port.name();
     const std::string name = portNameToOpen(fieldText);
-    if (link.port.Open(name.c_str(), 9600, 0) != kOpenOk) {
-        // Open has closed any earlier handle, so the link is no longer connected either.
-        link.connected = false;
-        notifier.showMessage("Failed to connect to comport!", "Message");
-        return false;
+    // Open closes any earlier handle first, so whatever happens the old line is gone.
+    const int result = link.port.Open(name.c_str(), 9600, 0);
+    link.lost = false;
+    link.connected = result == kOpenOk;
+    if (link.connected) return true;
+
+    std::string text =
+        "Failed to connect to comport!\n" + describeOpenFailure(name, link.port.lastError());
+    if (wasConnected) {
+        text += "\nThe connection to " + previousPort + " was closed; the tool is not connected.";
     }
-    link.connected = true;
-    return true;
+    notifier.showMessage(text, "Message");
+    return false;
 }
 
-void disconnect(ControllerLink& link) {
+bool disconnect(ControllerLink& link) {
     static const uint8_t quit[] = {'Q', 'T', 'Q', 'T'};
-    for (int i = 0; i < 5; ++i) sendBytes(link, quit, 4);
+    bool sent = true;
+    for (int i = 0; i < 5 && sent; ++i) sent = sendBytes(link, quit, 4);
     link.port.Close();
     link.connected = false;
+    link.lost = false;
+    return sent;
 }
 
 std::optional<std::string> readLastPortName(const std::string& comPortFile) {

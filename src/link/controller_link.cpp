@@ -3,6 +3,7 @@
 
 #include "link/controller_link.h"
 
+#include <cctype>
 #include <chrono>
 #include <thread>
 
@@ -14,8 +15,36 @@ constexpr uint8_t kFrameStart = 0x0D;
 constexpr uint8_t kFrameEnd = 0x0A;
 constexpr auto kProgramModeSettle = std::chrono::milliseconds(200);
 
-void sendCommand(ControllerLink& link, const uint8_t (&command)[3]) {
-    for (int i = 0; i < kCommandRepeats; ++i) sendBytes(link, command, 3);
+// Writes `count` bytes, one write each. The first failure marks the line lost, and a lost line
+// takes no more bytes: what follows a gap would reach the controller out of context.
+bool writeUnit(ControllerLink& link, const uint8_t* bytes, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (link.lost) return false;
+        if (!link.port.isOpen()) {
+            if (!link.connected) return true;  // nothing to send to, and nothing was lost
+            link.lost = true;                  // connected, but the port is gone
+            return false;
+        }
+        if (!link.port.WriteByte(bytes[i])) {
+            link.lost = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+// A frame or a command goes out whole or not at all as far as a stop request goes: a cut
+// frame followed by other bytes could store a stray value.
+bool sendUnit(ControllerLink& link, const uint8_t* bytes, int count) {
+    if (link.stopRequested()) return false;
+    return writeUnit(link, bytes, count);
+}
+
+bool sendCommand(ControllerLink& link, const uint8_t (&command)[3], bool stoppable) {
+    for (int i = 0; i < kCommandRepeats; ++i) {
+        if (!(stoppable ? sendUnit(link, command, 3) : writeUnit(link, command, 3))) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -31,34 +60,53 @@ std::pair<uint8_t, uint8_t> splitAddress(unsigned address) {
     return {static_cast<uint8_t>(hi), static_cast<uint8_t>(lo)};
 }
 
-void sendByte(ControllerLink& link, uint8_t value) {
-    if (link.port.isOpen()) link.port.WriteByte(value);
+bool sendByte(ControllerLink& link, uint8_t value) {
+    return sendUnit(link, &value, 1);
 }
 
-void sendBytes(ControllerLink& link, const uint8_t* bytes, int count) {
-    if (bytes == nullptr) return;
-    for (int i = 0; i < count; ++i) sendByte(link, bytes[i]);
+bool sendBytes(ControllerLink& link, const uint8_t* bytes, int count) {
+    if (bytes == nullptr || count <= 0) return !link.stopRequested() && !link.lost;
+    return sendUnit(link, bytes, count);
 }
 
-void enterProgramMode(ControllerLink& link) {
-    if (!link.connected) return;
+bool enterProgramMode(ControllerLink& link) {
+    if (!link.connected) return true;
     static constexpr uint8_t kEnter[3] = {'R', 'D', 'M'};
-    sendCommand(link, kEnter);
-    // The controller needs this long before the first write frame.
+    if (!sendCommand(link, kEnter, true)) return false;
+    // The controller needs this long before the first write frame; a stop ends the wait.
+    if (link.stop != nullptr) return link.stop->sleepFor(kProgramModeSettle);
     std::this_thread::sleep_for(kProgramModeSettle);
+    return true;
 }
 
-void writeByteAt(ControllerLink& link, int value, unsigned address) {
-    if (!link.connected) return;
+bool writeByteAt(ControllerLink& link, int value, unsigned address) {
+    if (!link.connected) return true;
     // An address beyond the two-byte encoding would land somewhere else in memory.
-    if (!addressEncodable(address)) return;
+    if (!addressEncodable(address)) return !link.stopRequested() && !link.lost;
     const auto [hi, lo] = splitAddress(address);
     const uint8_t frame[5] = {kFrameStart, hi, lo, static_cast<uint8_t>(value & 0xFF), kFrameEnd};
-    for (int i = 0; i < kFrameRepeats; ++i) sendBytes(link, frame, 5);
+    for (int i = 0; i < kFrameRepeats; ++i) {
+        if (!sendUnit(link, frame, 5)) return false;
+    }
+    return true;
 }
 
-void leaveProgramMode(ControllerLink& link) {
-    if (!link.connected) return;
+bool leaveProgramMode(ControllerLink& link) {
+    if (!link.connected) return true;
     static constexpr uint8_t kLeave[3] = {'X', 'D', 'M'};
-    sendCommand(link, kLeave);
+    return sendCommand(link, kLeave, false);
+}
+
+std::string interruptionMessage(const ControllerLink& link, const std::string& operation) {
+    if (link.lost) {
+        const std::string& port = link.port.name();
+        return "Connection lost" + (port.empty() ? std::string() : " on " + port) + ": " +
+               operation +
+               " did not finish. Check the cable and the controller's power, then connect "
+               "again.";
+    }
+    std::string text = operation;
+    if (!text.empty())
+        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    return text + " was stopped before it finished.";
 }

@@ -3,15 +3,25 @@
 // Every transfer runs enterProgramMode, any number of writeByteAt, leaveProgramMode.
 
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include "link/serial_port.h"
+#include "link/stop_flag.h"
 
 /** The port and whether a connect succeeded. Owned by whoever runs controller operations
  *  (the link worker in the window, the CLI, tests); never shared between two threads at once. */
 struct ControllerLink {
     SerialPort port;
     bool connected = false;
+    /** Set when a write failed (hang-up, write error, closed under us); cleared by every
+     *  connect attempt and by disconnect, which close the line it describes. */
+    bool lost = false;
+    /** Stop request of the operation running on this link, or null; primitives check it
+     *  between bytes and around every wait. */
+    StopFlag* stop = nullptr;
+
+    bool stopRequested() const { return stop != nullptr && stop->requested(); }
 };
 
 /** Highest address the frame can carry: hi and lo are one byte each (255 * 255 + 255). */
@@ -23,14 +33,28 @@ bool addressEncodable(unsigned address);
  *  Only meaningful for encodable addresses (see addressEncodable). */
 std::pair<uint8_t, uint8_t> splitAddress(unsigned address);
 
-/** Writes one byte when the port is open; `connected` is not consulted. */
-void sendByte(ControllerLink& link, uint8_t value);
-/** Sends `count` bytes with sendByte, one write per byte. */
-void sendBytes(ControllerLink& link, const uint8_t* bytes, int count);
-/** When connected: R D M ten times, then a 200 ms wait on the calling thread. */
-void enterProgramMode(ControllerLink& link);
+// Every primitive returns false when the caller must stop now: the line failed (a write error,
+// a hang-up, the port closed while connected; `lost` is then set) or a stop was requested.
+// Once `lost` is set they send nothing more and keep returning false until the next connect.
+// While the link is healthy the bytes on the wire are exactly the protocol's.
+
+/** Writes one byte when the port is open, connected or not. A closed port sends nothing; that
+ *  is a failure (a lost line) only while the link counts as connected. */
+bool sendByte(ControllerLink& link, uint8_t value);
+/** Sends `count` bytes, one write per byte, as one unit (a frame, a command): a stop request
+ *  is honoured before the first byte, never inside, so the controller never sees it cut. */
+bool sendBytes(ControllerLink& link, const uint8_t* bytes, int count);
+/** When connected: R D M ten times, then a 200 ms wait that a stop request ends early.
+ *  Not connected: sends nothing, does not wait, returns true. */
+[[nodiscard]] bool enterProgramMode(ControllerLink& link);
 /** When connected: the write frame 0x0D hi lo value 0x0A four times (low 8 bits of value).
- *  Sends nothing for an address that is not encodable. */
-void writeByteAt(ControllerLink& link, int value, unsigned address);
-/** When connected: X D M ten times. */
-void leaveProgramMode(ControllerLink& link);
+ *  Sends nothing for an address that is not encodable. A stop is honoured between frames. */
+[[nodiscard]] bool writeByteAt(ControllerLink& link, int value, unsigned address);
+/** When connected: X D M ten times. A stop request does not cut it short (about 31 ms), so a
+ *  stopped transfer still takes the controller out of programming mode; false only when the
+ *  line failed. */
+[[nodiscard]] bool leaveProgramMode(ControllerLink& link);
+
+/** What to tell the user after a primitive returned false during `operation` (e.g. "the
+ *  economy map transfer"): the connection was lost on the port, or the operation was stopped. */
+std::string interruptionMessage(const ControllerLink& link, const std::string& operation);

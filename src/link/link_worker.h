@@ -2,58 +2,239 @@
 // One thread that owns the link to the controller and runs controller operations on it, one at
 // a time, in the order they were submitted. The window submits an operation and keeps painting
 // while it runs; operations never interleave on the line.
+//
+// Besides one-shot operations (connect, a transfer, a load) the worker can run one stream (the
+// live or graph data): the stream runs in slices between operations, is paused for every queued
+// operation (which then sees a quiet line) and resumes after it.
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
+#include <type_traits>
+#include <variant>
+#include <vector>
 
 #include "link/controller_link.h"
+#include "link/stop_flag.h"
 #include "model/notifier.h"
 
-/** What an operation gets: the link, and where to put messages for the user (shown by the
- *  submitter once the operation is over, on its own thread). */
-struct LinkContext {
+using LinkMessages = std::vector<RecordingNotifier::Message>;
+
+/** How an operation ended. */
+enum class LinkStatus {
+    Done,     ///< returned normally
+    Failed,   ///< reported a failure (LinkContext::fail) or threw
+    Stopped,  ///< a stop was requested, or it was dropped from the queue unrun
+};
+
+/** A gauge value an operation reports while it runs. */
+struct Progress {
+    std::string gauge;  ///< control name of the gauge, e.g. "ID_GAUGE1"
+    int value = 0;
+};
+
+/** What a finished operation hands back to its submitter. `value` is set when it returned. */
+template <class T>
+struct LinkResult {
+    LinkStatus status = LinkStatus::Done;
+    std::optional<T> value;
+    LinkMessages messages;
+
+    bool ok() const { return status == LinkStatus::Done; }
+};
+
+/** The link's state as last seen by the worker; safe to read from any thread. */
+struct LinkState {
+    bool open = false;
+    bool connected = false;
+    bool lost = false;
+    std::string portName;  ///< name given to the last open
+};
+
+/** What an operation gets: the link, messages for the user, progress, the stop request. */
+class LinkContext {
+public:
+    LinkContext(ControllerLink& link, RecordingNotifier& messages, StopFlag& stop,
+                std::function<void(const Progress&)> progress)
+        : link(link), messages(messages), m_stop(stop), m_progress(std::move(progress)) {}
+
     ControllerLink& link;
+    /** Messages for the user, shown by the submitter once the operation is over. */
     RecordingNotifier& messages;
+
+    bool stopRequested() const { return m_stop.requested(); }
+    /** Waits, ending early on a stop request; true when the whole time passed. */
+    template <class Rep, class Period>
+    bool sleepFor(std::chrono::duration<Rep, Period> duration) {
+        return m_stop.sleepFor(duration);
+    }
+    /** Reports a gauge value; the submitter receives it on its own thread while this runs. */
+    void progress(const std::string& gauge, int value) {
+        if (m_progress) m_progress(Progress{gauge, value});
+    }
+    /** Marks the operation failed and leaves `text` for the user (caption "Message"). */
+    void fail(const std::string& text) {
+        messages.showMessage(text, "Message");
+        m_failed = true;
+    }
+    /** Marks the operation failed when its message is already among `messages`. */
+    void markFailed() { m_failed = true; }
+    bool failed() const { return m_failed; }
+
+private:
+    StopFlag& m_stop;
+    std::function<void(const Progress&)> m_progress;
+    bool m_failed = false;
+};
+
+/** A long-running reader of the line (live data, graph data), run in slices by the worker. */
+class LinkStream {
+public:
+    virtual ~LinkStream() = default;
+    /** Runs once when the stream is started (sends the start sequence). */
+    virtual void start(LinkContext&) {}
+    /** One slice: read what arrived, wait briefly (tens of ms at most) for more. False ends
+     *  the stream without finish(). */
+    virtual bool step(LinkContext& context) = 0;
+    /** Before a queued operation runs: stop the controller's stream. The worker then discards
+     *  input until the line is quiet. */
+    virtual void pause(LinkContext&) {}
+    /** After the queued operations ran: start the controller's stream again. */
+    virtual void resume(LinkContext&) {}
+    /** When the stream is stopped with stopStream (sends the stop sequence). */
+    virtual void finish(LinkContext&) {}
+};
+
+/** Where the submitter wants to hear from an operation. Both run on the worker thread. */
+struct SubmitOptions {
+    /** Receives progress while the operation runs. */
+    std::function<void(const Progress&)> progress;
+    /** Runs right before the result is handed over (to wake the submitter's event loop). It
+     *  must not refer to anything of the submitter's stack. */
+    std::function<void()> wake;
 };
 
 class LinkWorker {
 public:
-    using Operation = std::function<void(LinkContext&)>;
-
     LinkWorker();
-    /** Finishes the operations already submitted, then ends the thread. */
+    /** Bounded shutdown: stops the running operation, drops the queued ones (their results say
+     *  Stopped) and the stream without its stop sequence, then ends the thread. */
     ~LinkWorker();
     LinkWorker(const LinkWorker&) = delete;
     LinkWorker& operator=(const LinkWorker&) = delete;
 
-    /** Queues `operation`; `done` (if given) runs on the worker right after it. The future
-     *  holds the messages the operation left for the user. */
-    std::future<std::vector<RecordingNotifier::Message>> submit(Operation operation,
-                                                                std::function<void()> done = {});
+    /**
+     * Queues `operation`, a callable taking LinkContext& and returning a value or nothing. The
+     * future's LinkResult holds the value (std::monostate for void), the status and the messages.
+     * The worker's last act for a job is setting its future.
+     */
+    template <class F>
+    auto submit(F operation, SubmitOptions options = {});
 
-    /** True while an operation is queued or running. */
+    /** Asks the running operation to stop (checked between bytes and around every wait). */
+    void stopCurrent();
+    /** Stops the running operation and drops the queued ones. */
+    void stopAll();
+
+    /** Starts `stream` after the operations queued before it. */
+    void startStream(std::shared_ptr<LinkStream> stream);
+    /** Ends the stream after the operations queued before; `sendFinish` runs its finish(). */
+    std::future<LinkResult<std::monostate>> stopStream(bool sendFinish = true);
+    /** True while a stream is started (paused or not). */
+    bool streaming() const;
+    /** Messages the stream left since the last call. */
+    LinkMessages takeStreamMessages();
+
+    /** Keeps the stream paused while it lives: for a question asked between two operations. */
+    class StreamHold {
+    public:
+        explicit StreamHold(LinkWorker* worker) : m_worker(worker) {}
+        StreamHold(StreamHold&& o) noexcept : m_worker(o.m_worker) { o.m_worker = nullptr; }
+        StreamHold(const StreamHold&) = delete;
+        StreamHold& operator=(const StreamHold&) = delete;
+        StreamHold& operator=(StreamHold&&) = delete;
+        ~StreamHold();
+
+    private:
+        LinkWorker* m_worker;
+    };
+    StreamHold holdStream();
+
+    /** True while an operation is queued or running (the stream does not count). */
     bool busy() const;
+    /** The link's state after the last operation or stream slice. */
+    LinkState state() const;
 
-    /** The link itself, for inspection while no operation runs (tests, status display). */
+    /** The link itself; read it only while no operation runs (after a result arrived). */
     const ControllerLink& link() const { return m_link; }
 
 private:
+    enum class JobKind { Operation, StartStream, StopStream };
     struct Job {
-        Operation operation;
-        std::function<void()> done;
-        std::promise<std::vector<RecordingNotifier::Message>> result;
+        JobKind kind = JobKind::Operation;
+        std::function<void(LinkContext&)> run;
+        std::function<void(LinkStatus, LinkMessages)> finish;
+        SubmitOptions options;
+        std::shared_ptr<LinkStream> stream;
+        bool sendFinish = true;
     };
+    void enqueue(Job job);
     void run();
+    void runJob(Job& job);
+    void pauseStreamIfRunning();
+    void publishState();
 
     ControllerLink m_link;
+    StopFlag m_stop;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Job> m_jobs;
-    bool m_running = false;  // a job is being executed
+    bool m_running = false;  // an operation is being executed
     bool m_stopping = false;
+    int m_holds = 0;
+    std::shared_ptr<LinkStream> m_stream;  // touched by the worker thread only
+    bool m_streamActive = false;           // guarded by m_mutex: a stream is started
+    bool m_streamPaused = false;           // worker thread only
+    LinkMessages m_streamMessages;         // guarded by m_mutex
+    LinkState m_state;                     // guarded by m_mutex
     std::thread m_thread;
 };
+
+/** Discards input until the line has been quiet for `quiet`, for at most `limit`. */
+void drainUntilQuiet(ControllerLink& link, StopFlag& stop, std::chrono::milliseconds quiet,
+                     std::chrono::milliseconds limit);
+
+template <class F>
+auto LinkWorker::submit(F operation, SubmitOptions options) {
+    using Returned = std::invoke_result_t<F&, LinkContext&>;
+    using Value = std::conditional_t<std::is_void_v<Returned>, std::monostate, Returned>;
+    auto promise = std::make_shared<std::promise<LinkResult<Value>>>();
+    auto value = std::make_shared<std::optional<Value>>();
+    auto future = promise->get_future();
+    Job job;
+    job.run = [operation = std::move(operation), value](LinkContext& context) mutable {
+        if constexpr (std::is_void_v<Returned>) {
+            operation(context);
+            value->emplace();
+        } else {
+            value->emplace(operation(context));
+        }
+    };
+    job.finish = [promise, value](LinkStatus status, LinkMessages messages) {
+        LinkResult<Value> result;
+        result.status = status;
+        if (status != LinkStatus::Stopped || value->has_value()) result.value = std::move(*value);
+        result.messages = std::move(messages);
+        promise->set_value(std::move(result));
+    };
+    job.options = std::move(options);
+    enqueue(std::move(job));
+    return future;
+}

@@ -1,14 +1,21 @@
 #include "link/memory_layout.h"
 
-#include <climits>
-#include <cmath>
 #include <stdexcept>
 #include <string>
+
+#include "model/control_settings.h"
 
 namespace {
 
 using E = Encoding;
 using Id = MemoryItemId;
+
+using A = A650eField;
+
+// The A650E fields' controls come from their one list.
+constexpr const char* F(A650eField field) {
+    return a650eControl(field);
+}
 
 constexpr MemoryItem item(Id id, const char* name, unsigned address, unsigned length, E encoding,
                           bool readBack, const char* control = "", int bias = 0) {
@@ -75,53 +82,42 @@ constexpr std::array<MemoryItem, kMemoryItemCount> kLayout{{
     item(Id::PulsesPerRevolution, "pulsesPerRevolution", 855, 1,   E::Plain,          false),
     item(Id::EnginePulsesPerRev,  "enginePulsesPerRev",  856, 1,   E::Plain,          false, "ID_CHOICE5", 1),
     item(Id::ConverterFit,        "converterFit",        857, 11,  E::Fitted,         false),
-    item(Id::A650eLowTps21Pwm0,        "a650e low TPS 2->1 PWM@0",  880, 1, E::Plain, true, "ID_TEXTCTRL77"),
-    item(Id::A650eLowTps21Accumulator, "a650e low TPS 2->1 acc",    881, 1, E::Plain, true, "ID_TEXTCTRL78"),
-    item(Id::A650eLowTps32Pwm0,        "a650e low TPS 3->2 PWM@0",  882, 1, E::Plain, true, "ID_TEXTCTRL79"),
-    item(Id::A650eLowTps32Accumulator, "a650e low TPS 3->2 acc",    883, 1, E::Plain, true, "ID_TEXTCTRL80"),
-    item(Id::A650eSlope21,        "a650e slope 2-1",     884, 2,   E::Base255Pair,    false, "ID_TEXTCTRL67"),
+    item(Id::A650eLowTps21Pwm0,        "a650e low TPS 2->1 PWM@0",  880, 1, E::Plain, true, F(A::LowTps21Pwm0)),
+    item(Id::A650eLowTps21Accumulator, "a650e low TPS 2->1 acc",    881, 1, E::Plain, true, F(A::LowTps21Accumulator)),
+    item(Id::A650eLowTps32Pwm0,        "a650e low TPS 3->2 PWM@0",  882, 1, E::Plain, true, F(A::LowTps32Pwm0)),
+    item(Id::A650eLowTps32Accumulator, "a650e low TPS 3->2 acc",    883, 1, E::Plain, true, F(A::LowTps32Accumulator)),
+    item(Id::A650eSlope21,        "a650e slope 2-1",     884, 2,   E::Base255Pair,    false, F(A::Slope21)),
     item(Id::PwmLineBValues,      "pwmLineBValues",      920, 20,  E::Fitted,         false),
-    item(Id::A650e12Pwm0,         "a650e 1->2 PWM@0",    951, 1,   E::Plain,          true, "ID_TEXTCTRL61"),
-    item(Id::A650e12Pwm100,       "a650e 1->2 PWM@100",  954, 1,   E::Plain,          true, "ID_TEXTCTRL69"),
+    item(Id::A650e12Pwm0,         "a650e 1->2 PWM@0",    951, 1,   E::Plain,          true, F(A::Shift12Pwm0)),
+    item(Id::A650e12Pwm100,       "a650e 1->2 PWM@100",  954, 1,   E::Plain,          true, F(A::Shift12Pwm100)),
     item(Id::OilCalibration,      "oilCalibrationCurves 0-4",  958, 10, E::OilPoint,  true),
     item(Id::OilCompensationConverter, "oilCompensationCurves 0-4", 968, 10, E::OilPoint, true),
     item(Id::OilCalibrationFit,   "oilCalibrationFit",   978, 11,  E::Fitted,         false),
-    item(Id::A650eSlope12,        "a650e slope 1-2",     992, 1,   E::IntegerDiv10,   false, "ID_TEXTCTRL82"),
-    item(Id::A650eSlope32,        "a650e slope 3-2",     993, 1,   E::IntegerDiv10,   false, "ID_TEXTCTRL83"),
+    item(Id::A650eSlope12,        "a650e slope 1-2",     992, 1,   E::IntegerDiv10,   false, F(A::Slope12)),
+    item(Id::A650eSlope32,        "a650e slope 3-2",     993, 1,   E::IntegerDiv10,   false, F(A::Slope32)),
     item(Id::ErrorFlags,          "errorFlags",          994, 5,   E::Plain,          true),
-    item(Id::A650e12Accumulator,  "a650e 1->2 acc",      1000, 1,  E::Plain,          true, "ID_TEXTCTRL39"),
-    item(Id::A650e23Pwm0,         "a650e 2->3 PWM@0",    1001, 1,  E::Plain,          true, "ID_TEXTCTRL71"),
-    item(Id::A650e23Pwm100,       "a650e 2->3 PWM@100",  1002, 1,  E::Plain,          true, "ID_TEXTCTRL55"),
-    item(Id::A650e23Accumulator,  "a650e 2->3 acc",      1003, 1,  E::Plain,          true, "ID_TEXTCTRL68"),
-    item(Id::A650e21Pwm0,         "a650e 2->1 PWM@0",    1004, 1,  E::Plain,          true, "ID_TEXTCTRL70"),
-    item(Id::A650e21Pwm100,       "a650e 2->1 PWM@100",  1005, 1,  E::Plain,          true, "ID_TEXTCTRL64"),
-    item(Id::A650e21Accumulator,  "a650e 2->1 acc",      1006, 1,  E::Plain,          true, "ID_TEXTCTRL73"),
-    item(Id::A650e32Pwm0,         "a650e 3->2 PWM@0",    1007, 1,  E::Plain,          true, "ID_TEXTCTRL74"),
-    item(Id::A650e32Pwm100,       "a650e 3->2 PWM@100",  1008, 1,  E::Plain,          true, "ID_TEXTCTRL75"),
-    item(Id::A650e32Accumulator,  "a650e 3->2 acc",      1009, 1,  E::Plain,          true, "ID_TEXTCTRL76"),
+    item(Id::A650e12Accumulator,  "a650e 1->2 acc",      1000, 1,  E::Plain,          true, F(A::Shift12Accumulator)),
+    item(Id::A650e23Pwm0,         "a650e 2->3 PWM@0",    1001, 1,  E::Plain,          true, F(A::Shift23Pwm0)),
+    item(Id::A650e23Pwm100,       "a650e 2->3 PWM@100",  1002, 1,  E::Plain,          true, F(A::Shift23Pwm100)),
+    item(Id::A650e23Accumulator,  "a650e 2->3 acc",      1003, 1,  E::Plain,          true, F(A::Shift23Accumulator)),
+    item(Id::A650e21Pwm0,         "a650e 2->1 PWM@0",    1004, 1,  E::Plain,          true, F(A::Shift21Pwm0)),
+    item(Id::A650e21Pwm100,       "a650e 2->1 PWM@100",  1005, 1,  E::Plain,          true, F(A::Shift21Pwm100)),
+    item(Id::A650e21Accumulator,  "a650e 2->1 acc",      1006, 1,  E::Plain,          true, F(A::Shift21Accumulator)),
+    item(Id::A650e32Pwm0,         "a650e 3->2 PWM@0",    1007, 1,  E::Plain,          true, F(A::Shift32Pwm0)),
+    item(Id::A650e32Pwm100,       "a650e 3->2 PWM@100",  1008, 1,  E::Plain,          true, F(A::Shift32Pwm100)),
+    item(Id::A650e32Accumulator,  "a650e 3->2 acc",      1009, 1,  E::Plain,          true, F(A::Shift32Accumulator)),
     item(Id::Selector3Calibration, "selector3Calibration", 1011, 1, E::Plain,         false),
     item(Id::OverdriveMaxGear,    "overdriveMaxGear",    1012, 1,  E::Plain,          true, "ID_CHOICE7", 2),
     item(Id::MomentarySignal,     "momentarySignal",     1013, 1,  E::Plain,          true, "ID_CHECKBOX173"),
-    item(Id::A650eRatio12,        "a650e 1->2 ratio",    1018, 1,  E::Ratio100,       true, "ID_TEXTCTRL40"),
+    item(Id::A650eRatio12,        "a650e 1->2 ratio",    1018, 1,  E::Ratio100,       true, F(A::Shift12Ratio)),
     item(Id::MainSetupMarker,     "mainSetupMarker",     1019, 1,  E::Plain,          false),
-    item(Id::A650eRatio21,        "a650e 2->1 ratio",    1020, 1,  E::Ratio100Minus255, true, "ID_TEXTCTRL66"),
-    item(Id::A650eRatio32,        "a650e 3->2 ratio",    1021, 1,  E::Ratio100,       true, "ID_TEXTCTRL63"),
-    item(Id::A650eRatio32Again,   "a650e 3->2 ratio again", 1022, 1, E::Ratio100,     false, "ID_TEXTCTRL63"),
-    item(Id::A650eRatio23,        "a650e 2->3 ratio",    1023, 1,  E::Ratio100,       true, "ID_TEXTCTRL34"),
+    item(Id::A650eRatio21,        "a650e 2->1 ratio",    1020, 1,  E::Ratio100Minus255, true, F(A::Shift21Ratio)),
+    item(Id::A650eRatio32,        "a650e 3->2 ratio",    1021, 1,  E::Ratio100,       true, F(A::Shift32Ratio)),
+    item(Id::A650eRatio32Again,   "a650e 3->2 ratio again", 1022, 1, E::Ratio100,     false, F(A::Shift32Ratio)),
+    item(Id::A650eRatio23,        "a650e 2->3 ratio",    1023, 1,  E::Ratio100,       true, F(A::Shift23Ratio)),
     item(Id::FirmwareVersion,     "firmwareVersion",     1024, 2,  E::Plain,          true),
 }};
 
-constexpr std::array<MemoryItemId, 24> kA650eFields{{
-    Id::A650e12Pwm0, Id::A650e12Pwm100, Id::A650e12Accumulator,
-    Id::A650e23Pwm0, Id::A650e23Pwm100, Id::A650e23Accumulator,
-    Id::A650e21Pwm0, Id::A650e21Pwm100, Id::A650e21Accumulator,
-    Id::A650e32Pwm0, Id::A650e32Pwm100, Id::A650e32Accumulator,
-    Id::A650eLowTps21Pwm0, Id::A650eLowTps21Accumulator,
-    Id::A650eLowTps32Pwm0, Id::A650eLowTps32Accumulator,
-    Id::A650eSlope21,
-    Id::A650eRatio12, Id::A650eRatio23, Id::A650eRatio32Again, Id::A650eRatio32, Id::A650eRatio21,
-    Id::A650eSlope12, Id::A650eSlope32,
-}};
 // clang-format on
 
 // The table is indexed by id, so its order must follow the enum.
@@ -142,14 +138,6 @@ void requireRange(const char* what, int value, int low, int high) {
 
 unsigned firstAddress(Id id) {
     return kLayout[static_cast<std::size_t>(id)].address;
-}
-
-// Truncation toward zero that never overflows: NaN gives 0, huge values saturate.
-int truncToInt(double v) {
-    if (std::isnan(v)) return 0;
-    if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
-    if (v <= static_cast<double>(INT_MIN)) return INT_MIN;
-    return static_cast<int>(v);
 }
 
 }  // namespace
@@ -182,10 +170,6 @@ std::vector<std::pair<MemoryItemId, MemoryItemId>> overlappingItems() {
         }
     }
     return pairs;
-}
-
-const std::array<MemoryItemId, 24>& a650eFieldItems() {
-    return kA650eFields;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -316,102 +300,4 @@ unsigned selectorCalibrationAddress(int selector, int step) {
 unsigned roadSpeedDigitAddress(int digit) {
     requireRange("road-speed digit", digit, 0, 2);
     return firstAddress(Id::RoadSpeedConstant) + static_cast<unsigned>(digit);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Encodings
-
-int encodeSpeed(int x) {
-    return x / 5;
-}
-int decodeSpeed(uint8_t b) {
-    return 5 * b;
-}
-
-int encodeThrottle(int y) {
-    return truncToInt((300.0 - y) / 3.0);
-}
-int decodeThrottle(uint8_t b) {
-    return 300 - 3 * b;
-}
-
-BytePair encodeBase255Pair(int v) {
-    const int high = v / 255;
-    return {high, v - 255 * high};
-}
-
-BytePair encodeBase255PairSingle(int v) {
-    const float f = static_cast<float>(v);
-    const float high = std::trunc(f / 255.0f);
-    const float low = std::trunc(f - 255.0f * high);
-    return {truncToInt(high), truncToInt(low)};
-}
-
-int decodeBase255Pair(uint8_t high, uint8_t low) {
-    return 255 * high + low;
-}
-
-int hundredthsOf(float f) {
-    if (!std::isfinite(f)) return 0;
-    // The product is exact in double. A typed 2.10 is stored as 2.0999999 and would truncate to
-    // 209; a product within float rounding of a whole number is taken as that number.
-    const double v = static_cast<double>(f) * 100.0;
-    const double nearest = std::round(v);
-    if (std::fabs(v - nearest) <= std::fabs(v) * 0x1p-23) return truncToInt(nearest);
-    return truncToInt(std::trunc(v));
-}
-
-BytePair encodeHundredthsPair(float f) {
-    return encodeBase255Pair(hundredthsOf(f));
-}
-
-float decodeHundredthsPair(uint8_t high, uint8_t low) {
-    return static_cast<float>(decodeBase255Pair(high, low)) / 100.0f;
-}
-
-std::array<int, 3> encodeRpmPoint(const Point& p) {
-    const long long e = 20LL * p.x;
-    return {static_cast<int>(e / 255), static_cast<int>(e % 255),
-            static_cast<int>((300LL - p.y) / 3)};
-}
-
-Point decodeRpmPoint(uint8_t b0, uint8_t b1, uint8_t b2) {
-    return {(255 * b0 + b1) / 20, 300 - 3 * b2};
-}
-
-std::array<int, 2> encodePwmPoint(const Point& p) {
-    return {p.x / 2, static_cast<int>((300LL - p.y) / 3)};
-}
-
-Point decodePwmPoint(uint8_t b0, uint8_t b1) {
-    return {2 * b0, 300 - 3 * b1};
-}
-
-std::array<int, 2> encodeOilPoint(const Point& p) {
-    return {p.x / 2, p.y / 2};
-}
-
-Point decodeOilPoint(uint8_t b0, uint8_t b1) {
-    return {2 * b0, 2 * b1};
-}
-
-int encodeIntegerDiv10(int v) {
-    return v / 10;
-}
-
-int encodeA650eRatio(float f) {
-    return hundredthsOf(f);
-}
-
-float decodeA650eRatio(uint8_t b) {
-    return static_cast<float>(b) / 100.0f;
-}
-
-int encodeA650eRatioMinus255(float f) {
-    const int h = hundredthsOf(f);
-    return h < INT_MIN + 255 ? INT_MIN : h - 255;
-}
-
-float decodeA650eRatioMinus255(uint8_t b) {
-    return static_cast<float>(b + 255) / 100.0f;
 }

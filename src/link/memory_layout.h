@@ -1,7 +1,8 @@
 #pragma once
 // Where each item of the calibration lives in the controller's memory and how its bytes are
 // encoded. The transfers write by this table and Load Map From Chip reads by it, so no address
-// or conversion is spelled out anywhere else.
+// is spelled out anywhere else. The byte conversions are in model/encodings.h; which field of
+// the model or the settings each item holds is in link/memory_items.h.
 
 #include <array>
 #include <cstdint>
@@ -9,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/point.h"
+#include "model/encodings.h"
 
 /** Bytes of controller memory the tool knows about: addresses 0 to 1025. */
 constexpr unsigned kControllerMemorySize = 1026;
@@ -172,10 +173,6 @@ std::vector<MemoryItemId> itemsAt(unsigned address);
 /** Every pair of items that share an address, lower id first. */
 std::vector<std::pair<MemoryItemId, MemoryItemId>> overlappingItems();
 
-/** The A650E page fields in the order the A650E transfer writes them (the two 3->2 ratio
- *  bytes included). */
-const std::array<MemoryItemId, 24>& a650eFieldItems();
-
 // ---------------------------------------------------------------------------------------------
 // Address helpers. Arguments outside the ranges given throw std::out_of_range.
 
@@ -243,80 +240,3 @@ unsigned errorFlagAddress(int code);
 unsigned selectorCalibrationAddress(int selector, int step);
 /** Address of road-speed constant digit 0 (units), 1 (tenths) or 2 (hundredths). */
 unsigned roadSpeedDigitAddress(int digit);
-
-// ---------------------------------------------------------------------------------------------
-// Encodings. Integer divisions truncate toward zero.
-
-/** The byte sent for an encoded value: its low 8 bits. */
-constexpr uint8_t lowByte(int value) {
-    return static_cast<uint8_t>(value & 0xFF);
-}
-
-/** A value split on 255: value == 255 * high + low. */
-struct BytePair {
-    int high = 0;
-    int low = 0;
-    bool operator==(const BytePair& o) const { return high == o.high && low == o.low; }
-    bool operator!=(const BytePair& o) const { return !(*this == o); }
-};
-
-/** Shift-map speed byte: x div 5 (km/h). */
-int encodeSpeed(int x);
-int decodeSpeed(uint8_t b);
-/** Shift-map throttle byte: trunc((300 - y) / 3.0). */
-int encodeThrottle(int y);
-int decodeThrottle(uint8_t b);
-
-/** high = v div 255, low = v - 255 high. */
-BytePair encodeBase255Pair(int v);
-/** The same split formed in single precision, as the main-setup RPM fields are sent. Equal to
- *  encodeBase255Pair for |v| <= 2^24. */
-BytePair encodeBase255PairSingle(int v);
-int decodeBase255Pair(uint8_t high, uint8_t low);
-
-/** Whole hundredths of a decimal number typed into a field and parsed in single precision:
- *  trunc(f x 100), where a product that lies within float rounding of a whole number counts as
- *  that number (so 2.10 gives 210, not 209; 3.356 still gives 335). Non-finite input gives 0;
- *  results beyond the int range saturate. */
-int hundredthsOf(float f);
-/** A decimal setting (gear ratio, final drive, transfer case) as a base-255 pair of its
- *  hundredths: 3.35 gives (1, 80), 0.75 gives (0, 75). */
-BytePair encodeHundredthsPair(float f);
-/** (255 high + low) / 100 in single precision: (1, 80) gives 3.35f. */
-float decodeHundredthsPair(uint8_t high, uint8_t low);
-
-/** RPM-map point: e = 20 x; e div 255, e mod 255, (300 - y) div 3. */
-std::array<int, 3> encodeRpmPoint(const Point& p);
-/** x = (255 b0 + b1) div 20, y = 300 - 3 b2. */
-Point decodeRpmPoint(uint8_t b0, uint8_t b1, uint8_t b2);
-
-/** PWM curve point (TPS, duty and spare curves): x div 2, (300 - y) div 3. */
-std::array<int, 2> encodePwmPoint(const Point& p);
-/** x = 2 b0, y = 300 - 3 b1. */
-Point decodePwmPoint(uint8_t b0, uint8_t b1);
-
-/** Oil curve point: x div 2, y div 2. */
-std::array<int, 2> encodeOilPoint(const Point& p);
-/** x = 2 b0, y = 2 b1. */
-Point decodeOilPoint(uint8_t b0, uint8_t b1);
-
-/** Whether bit 0..7 of a mask is set. */
-constexpr bool maskBit(int mask, int bit) {
-    return ((mask >> bit) & 1) != 0;
-}
-/** `mask` with bit 0..7 set or cleared. */
-constexpr int withMaskBit(int mask, int bit, bool on) {
-    return on ? (mask | (1 << bit)) : (mask & ~(1 << bit));
-}
-
-/** A650E slope 1-2 and 3-2: the integer divided by 10 (250 gives 25). */
-int encodeIntegerDiv10(int v);
-/** A650E ratio as hundredths in one byte: 2.19 gives 219. */
-int encodeA650eRatio(float f);
-/** b / 100 in single precision. */
-float decodeA650eRatio(uint8_t b);
-/** A650E 2->1 ratio: hundredths minus 255 (3.35 gives 80). Ratios outside 2.55..5.10 do not
- *  fit the byte and wrap when sent. */
-int encodeA650eRatioMinus255(float f);
-/** (b + 255) / 100 in single precision: 80 gives 3.35f. */
-float decodeA650eRatioMinus255(uint8_t b);

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -103,6 +104,27 @@ void sleepUntil(std::chrono::steady_clock::time_point deadline) {
     }
 }
 
+// The user-facing reason of a failed open() of the device.
+OpenFailure failureOfOpenError(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+        case ENODEV:
+        case ENXIO:
+        case EIO:  // a /dev/ttyS node without a UART behind it
+            return OpenFailure::NoSuchPort;
+        case EBUSY:
+            return OpenFailure::InUse;
+        case EACCES:
+        case EPERM:
+            return OpenFailure::PermissionDenied;
+        case EISDIR:
+            return OpenFailure::NotSerialPort;
+        default:
+            return OpenFailure::Other;
+    }
+}
+
 // Names with their digit runs compared as numbers: ttyS2 before ttyS10.
 bool naturalLess(const std::string& a, const std::string& b) {
     size_t i = 0, j = 0;
@@ -182,44 +204,58 @@ SerialPort::~SerialPort() {
 
 int SerialPort::Open(const char* name, int baudRate, int parity) {
     Close();
-    if (name == nullptr) return kOpenNullName;
+    m_lastError = OpenError{};
+    if (name == nullptr) return fail(OpenFailure::NoName, 0, kOpenNullName);
     m_name = name;
     m_baudRate = baudRate;
     m_parity = parity;
 
     const std::string path = serialDevicePath(m_name);
-    if (path.empty()) return kOpenDeviceFailed;
+    if (path.empty()) {
+        return fail(m_name.empty() ? OpenFailure::NoName : OpenFailure::NoSuchPort, 0,
+                    kOpenDeviceFailed);
+    }
     // Non-blocking only for the open itself, so a modem line without carrier does not hang it.
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return kOpenDeviceFailed;
+    if (fd < 0) return fail(failureOfOpenError(errno), errno, kOpenDeviceFailed);
 
     // Exclusive access. The advisory lock keeps a second instance of this tool off even when
     // it runs privileged (TIOCEXCL does not stop privileged opens); TIOCEXCL keeps other
     // programs off. Devices that are not terminals refuse TIOCEXCL; the line settings then
     // report them. Any other refusal means the line cannot be had exclusively.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        const int error = errno;
         ::close(fd);
-        return kOpenDeviceFailed;
+        return fail(OpenFailure::InUse, error, kOpenDeviceFailed);
     }
     if (ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY && errno != EINVAL) {
+        const int error = errno;
         ::close(fd);
-        return kOpenDeviceFailed;
+        return fail(OpenFailure::InUse, error, kOpenDeviceFailed);
     }
     int flags = fcntl(fd, F_GETFL);
     if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
         releaseDevice(fd);
-        return kOpenDeviceFailed;
+        return fail(OpenFailure::Other, error, kOpenDeviceFailed);
     }
 
     int result = kOpenOk;
-    if (!applyLineSettings(fd, baudRate, parity)) {
+    OpenFailure failure = OpenFailure::None;
+    if (!isatty(fd)) {
+        // A regular file, /dev/null, a pipe: opened fine, but no line settings to apply.
         result = kOpenSettingsFailed;
+        failure = OpenFailure::NotSerialPort;
+    } else if (!applyLineSettings(fd, baudRate, parity)) {
+        result = kOpenSettingsFailed;
+        failure = OpenFailure::SettingsRefused;
     } else if (!applyBlockingReads(fd)) {
         result = kOpenTimeoutsFailed;
+        failure = OpenFailure::SettingsRefused;
     }
     if (result != kOpenOk) {
         releaseDevice(fd);
-        return result;
+        return fail(failure, 0, result);
     }
 
     // DTR and RTS held off; lines without modem signals (pseudo-terminals) refuse this.
@@ -228,6 +264,11 @@ int SerialPort::Open(const char* name, int baudRate, int parity) {
     tcflush(fd, TCIFLUSH);
     m_fd = fd;
     return kOpenOk;
+}
+
+int SerialPort::fail(OpenFailure failure, int systemError, int result) {
+    m_lastError = OpenError{failure, systemError};
+    return result;
 }
 
 void SerialPort::Close() {
@@ -313,6 +354,42 @@ bool SerialPort::WaitReadable(int timeoutMs) {
         sleepUntil(deadline);
         return false;
     }
+}
+
+std::string openFailureReason(const OpenError& error) {
+    switch (error.failure) {
+        case OpenFailure::None:
+            return "";
+        case OpenFailure::NoName:
+            return "no port name given";
+        case OpenFailure::NoSuchPort:
+            return "no such port";
+        case OpenFailure::InUse:
+            return "in use by another program";
+        case OpenFailure::PermissionDenied:
+            return "permission denied (join the dialout group: sudo usermod -aG dialout $USER, "
+                   "then log out and in again)";
+        case OpenFailure::NotSerialPort:
+            return "not a serial port";
+        case OpenFailure::SettingsRefused:
+            return "the port refused the line settings (8 data bits, one stop bit, the speed "
+                   "and parity asked for)";
+        case OpenFailure::Other:
+            break;
+    }
+    char buffer[256];
+    const char* text = strerror_r(error.systemError, buffer, sizeof buffer);
+    return std::string("the system reports: ") + text;
+}
+
+std::string portDisplayName(const std::string& name) {
+    const std::string path = serialDevicePath(name);
+    return path.empty() || path == name ? name : name + " (" + path + ")";
+}
+
+std::string describeOpenFailure(const std::string& name, const OpenError& error) {
+    if (name.empty()) return "No port name given.";
+    return "Port " + portDisplayName(name) + ": " + openFailureReason(error) + ".";
 }
 
 std::vector<std::string> listSerialPorts() {

@@ -48,20 +48,7 @@ const std::vector<std::string>& overdriveGearItems() {
 }
 
 const std::array<A650eFieldInfo, a650eFieldCount>& a650eFields() {
-    static const std::array<A650eFieldInfo, a650eFieldCount> fields = {{
-        {"ID_TEXTCTRL61", "38"},   {"ID_TEXTCTRL69", "50"},  {"ID_TEXTCTRL39", "50"},
-        {"ID_TEXTCTRL40", "2.19"},  // 1->2
-        {"ID_TEXTCTRL71", "38"},   {"ID_TEXTCTRL55", "50"},  {"ID_TEXTCTRL68", "50"},
-        {"ID_TEXTCTRL34", "2.17"},  // 2->3
-        {"ID_TEXTCTRL70", "38"},   {"ID_TEXTCTRL64", "50"},  {"ID_TEXTCTRL73", "50"},
-        {"ID_TEXTCTRL66", "3.35"},  // 2->1
-        {"ID_TEXTCTRL74", "38"},   {"ID_TEXTCTRL75", "50"},  {"ID_TEXTCTRL76", "50"},
-        {"ID_TEXTCTRL63", "2.17"},                           // 3->2
-        {"ID_TEXTCTRL77", "38"},   {"ID_TEXTCTRL78", "50"},  // TPS < 10 %, 2->1
-        {"ID_TEXTCTRL79", "38"},   {"ID_TEXTCTRL80", "50"},  // TPS < 10 %, 3->2
-        {"ID_TEXTCTRL67", "1500"}, {"ID_TEXTCTRL82", "250"}, {"ID_TEXTCTRL83", "250"},  // slopes
-    }};
-    return fields;
+    return kA650eFieldTable;
 }
 
 int a650eFieldIndex(const std::string& control) {

@@ -3,6 +3,7 @@
 // use the page reads its controls into this struct; after a load the page writes it back.
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -15,14 +16,63 @@ const std::vector<std::string>& enginePulsesItems();    // ID_CHOICE5, "1" .. "1
 const std::vector<std::string>& converterTeethItems();  // ID_CHOICE6, "10" .. "20"
 const std::vector<std::string>& overdriveGearItems();   // ID_CHOICE7, "2" .. "7"
 
+/** The text fields of the A650E table in page order: the four shift rows (columns "PWM@ 0% TPS",
+ *  "PWM@ 100% TPS", "Accumulator", "Ratio"), the two "TPS < 10 %" rows (columns 1 and 3), then
+ *  the three slopes. The value is the field's index in ControlSettings::a650e. */
+enum class A650eField {
+    Shift12Pwm0,
+    Shift12Pwm100,
+    Shift12Accumulator,
+    Shift12Ratio,
+    Shift23Pwm0,
+    Shift23Pwm100,
+    Shift23Accumulator,
+    Shift23Ratio,
+    Shift21Pwm0,
+    Shift21Pwm100,
+    Shift21Accumulator,
+    Shift21Ratio,
+    Shift32Pwm0,
+    Shift32Pwm100,
+    Shift32Accumulator,
+    Shift32Ratio,
+    LowTps21Pwm0,
+    LowTps21Accumulator,
+    LowTps32Pwm0,
+    LowTps32Accumulator,
+    Slope21,
+    Slope12,
+    Slope32,
+};
+constexpr int a650eFieldCount = 23;
+
 /** One text field of the A650E table: its control name and default text. */
 struct A650eFieldInfo {
     const char* control;
     const char* defaultText;
 };
-constexpr int a650eFieldCount = 23;
-/** The A650E table's fields in page order: the four shift rows (columns 1-4), the two
- *  "TPS < 10 %" rows (columns 1 and 3), then the three slopes. */
+
+/** The one list of the A650E fields, indexed by A650eField. The memory layout names each
+ *  field's control through it. */
+inline constexpr std::array<A650eFieldInfo, a650eFieldCount> kA650eFieldTable = {{
+    {"ID_TEXTCTRL61", "38"},   {"ID_TEXTCTRL69", "50"},  {"ID_TEXTCTRL39", "50"},
+    {"ID_TEXTCTRL40", "2.19"},  // 1->2
+    {"ID_TEXTCTRL71", "38"},   {"ID_TEXTCTRL55", "50"},  {"ID_TEXTCTRL68", "50"},
+    {"ID_TEXTCTRL34", "2.17"},  // 2->3
+    {"ID_TEXTCTRL70", "38"},   {"ID_TEXTCTRL64", "50"},  {"ID_TEXTCTRL73", "50"},
+    {"ID_TEXTCTRL66", "3.35"},  // 2->1
+    {"ID_TEXTCTRL74", "38"},   {"ID_TEXTCTRL75", "50"},  {"ID_TEXTCTRL76", "50"},
+    {"ID_TEXTCTRL63", "2.17"},                           // 3->2
+    {"ID_TEXTCTRL77", "38"},   {"ID_TEXTCTRL78", "50"},  // TPS < 10 %, 2->1
+    {"ID_TEXTCTRL79", "38"},   {"ID_TEXTCTRL80", "50"},  // TPS < 10 %, 3->2
+    {"ID_TEXTCTRL67", "1500"}, {"ID_TEXTCTRL82", "250"}, {"ID_TEXTCTRL83", "250"},  // slopes
+}};
+
+/** The control name of an A650E field. */
+constexpr const char* a650eControl(A650eField field) {
+    return kA650eFieldTable[static_cast<std::size_t>(field)].control;
+}
+/** The A650E fields in page order (the table above). */
 const std::array<A650eFieldInfo, a650eFieldCount>& a650eFields();
 /** Index of an A650E field by control name, or -1. */
 int a650eFieldIndex(const std::string& control);
@@ -44,12 +94,16 @@ struct ControlSettings {
     int converterTeethIndex = 6;                                               // ID_CHOICE6 "16"
     bool lockupTicked = false;                                                 // ID_CHECKBOX1
     bool a650eTicked = false;                                                  // ID_CHECKBOX168
-    std::array<std::string, a650eFieldCount> a650e;  // defaults from a650eFields()
+    std::array<std::string, a650eFieldCount> a650e;  // by A650eField, defaults from the table
     int overdriveGearIndex = 2;                      // ID_CHOICE7 "4"
     bool momentarySignal = false;                    // ID_CHECKBOX173
 
     ControlSettings();
     bool operator==(const ControlSettings& o) const;
+
+    /** The text of one A650E field. */
+    std::string& a650eText(A650eField f) { return a650e[static_cast<std::size_t>(f)]; }
+    const std::string& a650eText(A650eField f) const { return a650e[static_cast<std::size_t>(f)]; }
 };
 
 /** The gear-ratio field names ID_TEXTCTRL11 .. ID_TEXTCTRL18 for gears 1..8. */

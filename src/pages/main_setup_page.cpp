@@ -1,20 +1,53 @@
 #include "pages/main_setup_page.h"
 
+#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/gauge.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
-#include <wx/xrc/xmlres.h>
 
 #include <sstream>
 
 #include "model/tuning_model.h"
+#include "pages/port_picker.h"
 #include "pages/xrc_lookup.h"
 
 namespace {
 
 const char* const kGearRadios[] = {"ID_RADIOBUTTON1", "ID_RADIOBUTTON2", "ID_RADIOBUTTON3",
                                    "ID_RADIOBUTTON4", "ID_RADIOBUTTON5", "ID_RADIOBUTTON6"};
+
+// The page's settings that live only in its controls, by control name.
+const struct {
+    const char* name;
+    std::string ControlSettings::*field;
+} kTextFields[] = {
+    {"ID_TEXTCTRL6", &ControlSettings::maxRpmAfterGearDown},
+    {"ID_TEXTCTRL7", &ControlSettings::minRpmAfterGearUp},
+    {"ID_TEXTCTRL8", &ControlSettings::gearDownRpm},
+    {"ID_TEXTCTRL9", &ControlSettings::gearUpRpm},
+    {"ID_TEXTCTRL10", &ControlSettings::finalDriveRatio},
+    {"ID_TEXTCTRL31", &ControlSettings::transferCaseRatio},
+};
+const struct {
+    const char* name;
+    int ControlSettings::*index;
+} kChoices[] = {
+    {"ID_CHOICE1", &ControlSettings::tyreWidthIndex},
+    {"ID_CHOICE2", &ControlSettings::rimSizeIndex},
+    {"ID_CHOICE3", &ControlSettings::aspectRatioIndex},
+    {"ID_CHOICE4", &ControlSettings::speedPulsesIndex},
+    {"ID_CHOICE5", &ControlSettings::enginePulsesIndex},
+    {"ID_CHOICE6", &ControlSettings::converterTeethIndex},
+};
+const struct {
+    const char* name;
+    bool ControlSettings::*ticked;
+} kBoxes[] = {
+    {"ID_CHECKBOX1", &ControlSettings::lockupTicked},
+    {"ID_CHECKBOX168", &ControlSettings::a650eTicked},
+};
 
 // A choice's selected item read as a number, as a stream extraction would.
 template <typename T>
@@ -27,8 +60,30 @@ T selectedNumber(const wxChoice* choice) {
 
 }  // namespace
 
-MainSetupPage::MainSetupPage(wxWindow* page, TuningModel& model)
-    : m_page(page), m_model(model), m_speedPulses(findControl<wxChoice>(page, "ID_CHOICE4")) {
+MainSetupPage::MainSetupPage(wxWindow* page, TuningModel& model, MainSetupActions actions,
+                             std::vector<std::string> firstPorts)
+    : m_model(model),
+      m_actions(std::move(actions)),
+      m_speedPulses(findControl<wxChoice>(page, "ID_CHOICE4")),
+      m_portField(findControl<wxTextCtrl>(page, "ID_TEXTCTRL4")),
+      m_portPicker(std::make_unique<PortPicker>(page, m_portField, std::move(firstPorts))),
+      m_readStop(findControl<wxButton>(page, "ID_BUTTON1")),
+      m_transfer(findControl<wxButton>(page, "ID_BUTTON9")),
+      m_loadMap(findControl<wxButton>(page, "ID_BUTTON4")),
+      m_gauge(findControl<wxGauge>(page, "ID_GAUGE2")) {
+    for (const auto& row : kTextFields) {
+        m_texts.push_back({findControl<wxTextCtrl>(page, row.name), row.field});
+    }
+    for (const auto& row : kChoices) {
+        m_choices.push_back({findControl<wxChoice>(page, row.name), row.index});
+    }
+    for (const auto& row : kBoxes) {
+        m_boxes.push_back({findControl<wxCheckBox>(page, row.name), row.ticked});
+    }
+    for (int gear = 1; gear <= 8; ++gear) {
+        m_gearRatios[gear - 1] = findControl<wxTextCtrl>(page, gearRatioControl(gear).c_str());
+    }
+
     for (int i = 0; i < 6; ++i) {
         findControl<wxRadioButton>(page, kGearRadios[i])
             ->Bind(wxEVT_RADIOBUTTON, [this, i](wxCommandEvent&) { m_model.gearCount = 3 + i; });
@@ -60,7 +115,22 @@ MainSetupPage::MainSetupPage(wxWindow* page, TuningModel& model)
     }
     findControl<wxCheckBox>(page, "ID_CHECKBOX168")
         ->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) { onA650eClicked(e.IsChecked()); });
+
+    findControl<wxButton>(page, "ID_BUTTON3")->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        m_actions.connect();
+    });
+    findControl<wxButton>(page, "ID_BUTTON13")->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        m_actions.disconnect();
+    });
+    findControl<wxRadioButton>(page, "ID_RADIOBUTTON10")
+        ->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { m_actions.selectUnits(false); });
+    findControl<wxRadioButton>(page, "ID_RADIOBUTTON11")
+        ->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { m_actions.selectUnits(true); });
+    findControl<wxCheckBox>(page, "ID_CHECKBOX172")
+        ->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) { m_actions.enableTips(e.IsChecked()); });
 }
+
+MainSetupPage::~MainSetupPage() = default;
 
 void MainSetupPage::onA650eClicked(bool ticked) {
     if (ticked) {
@@ -73,58 +143,33 @@ void MainSetupPage::onA650eClicked(bool ticked) {
 }
 
 void MainSetupPage::readInto(ControlSettings& s) const {
-    auto text = [this](const char* name) {
-        return findControl<wxTextCtrl>(m_page, name)->GetValue().ToStdString();
-    };
-    auto index = [this](const char* name) {
-        return findControl<wxChoice>(m_page, name)->GetSelection();
-    };
-    auto ticked = [this](const char* name) {
-        return findControl<wxCheckBox>(m_page, name)->GetValue();
-    };
-    s.maxRpmAfterGearDown = text("ID_TEXTCTRL6");
-    s.minRpmAfterGearUp = text("ID_TEXTCTRL7");
-    s.gearDownRpm = text("ID_TEXTCTRL8");
-    s.gearUpRpm = text("ID_TEXTCTRL9");
-    s.tyreWidthIndex = index("ID_CHOICE1");
-    s.rimSizeIndex = index("ID_CHOICE2");
-    s.aspectRatioIndex = index("ID_CHOICE3");
-    s.speedPulsesIndex = index("ID_CHOICE4");
-    s.finalDriveRatio = text("ID_TEXTCTRL10");
-    s.transferCaseRatio = text("ID_TEXTCTRL31");
-    for (int gear = 1; gear <= 8; ++gear) {
-        s.gearRatios[gear - 1] = text(gearRatioControl(gear).c_str());
+    for (const auto& t : m_texts) s.*t.field = t.control->GetValue().ToStdString();
+    for (const auto& c : m_choices) s.*c.field = c.control->GetSelection();
+    for (const auto& b : m_boxes) s.*b.field = b.control->GetValue();
+    for (size_t i = 0; i < m_gearRatios.size(); ++i) {
+        s.gearRatios[i] = m_gearRatios[i]->GetValue().ToStdString();
     }
-    s.enginePulsesIndex = index("ID_CHOICE5");
-    s.converterTeethIndex = index("ID_CHOICE6");
-    s.lockupTicked = ticked("ID_CHECKBOX1");
-    s.a650eTicked = ticked("ID_CHECKBOX168");
 }
 
 void MainSetupPage::writeFrom(const ControlSettings& s) {
-    auto text = [this](const char* name, const std::string& value) {
-        findControl<wxTextCtrl>(m_page, name)->ChangeValue(wxString::FromUTF8(value));
-    };
-    auto index = [this](const char* name, int value) {
-        findControl<wxChoice>(m_page, name)->SetSelection(value);
-    };
-    text("ID_TEXTCTRL6", s.maxRpmAfterGearDown);
-    text("ID_TEXTCTRL7", s.minRpmAfterGearUp);
-    text("ID_TEXTCTRL8", s.gearDownRpm);
-    text("ID_TEXTCTRL9", s.gearUpRpm);
-    index("ID_CHOICE1", s.tyreWidthIndex);
-    index("ID_CHOICE2", s.rimSizeIndex);
-    index("ID_CHOICE3", s.aspectRatioIndex);
-    index("ID_CHOICE4", s.speedPulsesIndex);
-    text("ID_TEXTCTRL10", s.finalDriveRatio);
-    text("ID_TEXTCTRL31", s.transferCaseRatio);
-    for (int gear = 1; gear <= 8; ++gear) {
-        text(gearRatioControl(gear).c_str(), s.gearRatios[gear - 1]);
+    for (const auto& t : m_texts) t.control->ChangeValue(wxString::FromUTF8(s.*t.field));
+    for (const auto& c : m_choices) c.control->SetSelection(s.*c.field);
+    for (const auto& b : m_boxes) b.control->SetValue(s.*b.field);
+    for (size_t i = 0; i < m_gearRatios.size(); ++i) {
+        m_gearRatios[i]->ChangeValue(wxString::FromUTF8(s.gearRatios[i]));
     }
-    index("ID_CHOICE5", s.enginePulsesIndex);
-    index("ID_CHOICE6", s.converterTeethIndex);
-    findControl<wxCheckBox>(m_page, "ID_CHECKBOX1")->SetValue(s.lockupTicked);
-    findControl<wxCheckBox>(m_page, "ID_CHECKBOX168")->SetValue(s.a650eTicked);
     m_model.lockupEnabled = s.lockupTicked;
     m_model.tyreSettingsChanged = true;
+}
+
+std::string MainSetupPage::portText() const {
+    return m_portField->GetValue().utf8_string();
+}
+
+void MainSetupPage::setPortText(const std::string& port) {
+    m_portField->ChangeValue(wxString::FromUTF8(port));
+}
+
+void MainSetupPage::setReadStopLabel(const wxString& label) {
+    m_readStop->SetLabel(label);
 }

@@ -1,17 +1,41 @@
 #pragma once
 // Main Setup page: keeps gearCount, lockupEnabled, the tyre values and the pulses per
-// revolution in step with the page's controls; everything else stays in the controls.
+// revolution in step with the page's controls; everything else stays in the controls. The
+// port field, Connect/Disconnect and the user-interface options act on the whole window: the
+// page binds them to the actions the frame gives it.
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "model/control_settings.h"
 
-class wxWindow;
-class wxChoice;
+class wxButton;
 class wxCheckBox;
+class wxChoice;
+class wxGauge;
+class wxString;
+class wxTextCtrl;
+class wxWindow;
+class PortPicker;
 struct TuningModel;
+
+/** What the page's window-wide controls do; the frame supplies them. */
+struct MainSetupActions {
+    std::function<void()> connect;
+    std::function<void()> disconnect;
+    std::function<void(bool imperial)> selectUnits;
+    std::function<void(bool enable)> enableTips;
+};
 
 class MainSetupPage {
 public:
-    MainSetupPage(wxWindow* page, TuningModel& model);
+    /** `firstPorts` are offered at the top of the port drop-down (the demo's simulator). */
+    MainSetupPage(wxWindow* page, TuningModel& model, MainSetupActions actions,
+                  std::vector<std::string> firstPorts = {});
+    ~MainSetupPage();
 
     /** Reads the page's controls into a plain struct (A650E and Input Setup values are left as
      *  given in `into`, they live on other pages). */
@@ -19,10 +43,34 @@ public:
     /** Writes a struct back into the controls without raising their events. */
     void writeFrom(const ControlSettings& from);
 
+    /** The port field's text as typed. */
+    std::string portText() const;
+    /** Puts a port name into the port field without raising its events. */
+    void setPortText(const std::string& port);
+    PortPicker& portPicker() { return *m_portPicker; }
+
+    void setReadStopLabel(const wxString& label);
+
 private:
+    template <class Control, class Field>
+    struct Bound {
+        Control* control;
+        Field ControlSettings::*field;
+    };
+
     void onA650eClicked(bool ticked);
 
-    wxWindow* m_page;
     TuningModel& m_model;
+    MainSetupActions m_actions;
+    std::vector<Bound<wxTextCtrl, std::string>> m_texts;
+    std::vector<Bound<wxChoice, int>> m_choices;
+    std::vector<Bound<wxCheckBox, bool>> m_boxes;
+    std::array<wxTextCtrl*, 8> m_gearRatios{};
     wxChoice* m_speedPulses;
+    wxTextCtrl* m_portField;
+    std::unique_ptr<PortPicker> m_portPicker;
+    wxButton* m_readStop;
+    wxButton* m_transfer;
+    wxButton* m_loadMap;
+    wxGauge* m_gauge;
 };

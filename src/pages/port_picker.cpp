@@ -1,28 +1,51 @@
 #include "pages/port_picker.h"
 
+#include <gtk/gtk.h>
 #include <wx/button.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
+#include <wx/toplevel.h>
+
+#include <algorithm>
 
 #include "link/serial_port.h"
 #include "pages/xrc_lookup.h"
 
-PortPicker::PortPicker(wxWindow* page, wxTextCtrl* portField)
-    : m_portField(portField), m_button(findControl<wxButton>(page, "ID_PORT_PICKER")) {
+namespace {
+
+// The size GTK gives the menu when it pops up. A hidden menu reports no size, so it is shown
+// for the measurement; its popup window stays unmapped, so nothing appears on the screen.
+wxSize naturalSize(wxMenu& menu) {
+    const bool visible = gtk_widget_get_visible(menu.m_menu);
+    gtk_widget_show(menu.m_menu);
+    GtkRequisition natural{};
+    gtk_widget_get_preferred_size(menu.m_menu, nullptr, &natural);
+    if (!visible) gtk_widget_hide(menu.m_menu);
+    return wxSize(natural.width, natural.height);
+}
+
+}  // namespace
+
+PortPicker::PortPicker(wxWindow* page, wxTextCtrl* portField, std::vector<std::string> firstPorts)
+    : m_portField(portField),
+      m_button(findControl<wxButton>(page, "ID_PORT_PICKER")),
+      m_firstPorts(std::move(firstPorts)) {
     m_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { showMenu(); });
 }
 
 std::vector<std::string> PortPicker::ports() const {
-    return listSerialPorts();
+    std::vector<std::string> all = m_firstPorts;
+    for (const std::string& port : listSerialPorts()) {
+        if (std::find(all.begin(), all.end(), port) == all.end()) all.push_back(port);
+    }
+    return all;
 }
 
 void PortPicker::choose(const std::string& port) {
     m_portField->ChangeValue(wxString::FromUTF8(port));
 }
 
-void PortPicker::showMenu() {
-    const std::vector<std::string> found = ports();
-    wxMenu menu;
+void PortPicker::fillMenu(wxMenu& menu, const std::vector<std::string>& found) {
     if (found.empty()) {
         menu.Append(wxID_ANY, "No serial ports found")->Enable(false);
     }
@@ -32,5 +55,32 @@ void PortPicker::showMenu() {
         menu.Bind(
             wxEVT_MENU, [this, port = found[i]](wxCommandEvent&) { choose(port); }, id);
     }
-    m_button->PopupMenu(&menu, 0, m_button->GetSize().y);
+}
+
+wxRect PortPicker::menuRectFor(wxMenu& menu) const {
+    // The button sits at the right edge of the page; a menu opened at its left corner would
+    // hang out of the window, so it opens leftwards from the button's right edge.
+    const wxSize size = naturalSize(menu);
+
+    const wxWindow* top = wxGetTopLevelParent(m_button);
+    const wxRect client(top->ClientToScreen(wxPoint(0, 0)), top->GetClientSize());
+    const wxRect button = m_button->GetScreenRect();
+    wxPoint at(button.GetRight() + 1 - size.x, button.GetBottom() + 1);
+    if (at.y + size.y > client.GetBottom() + 1) at.y = button.GetTop() - size.y;
+    at.x = std::max(at.x, client.GetLeft());
+    at.y = std::max(at.y, client.GetTop());
+    return wxRect(at, size);
+}
+
+wxRect PortPicker::menuRect() {
+    wxMenu menu;
+    fillMenu(menu, ports());
+    return menuRectFor(menu);
+}
+
+void PortPicker::showMenu() {
+    wxMenu menu;
+    fillMenu(menu, ports());
+    const wxRect at = menuRectFor(menu);
+    m_button->PopupMenu(&menu, m_button->ScreenToClient(at.GetPosition()));
 }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "model/notifier.h"
 
@@ -20,6 +22,11 @@ TEST(Connection, PortNameToOpenCutsComNamesOnly) {
         {"/dev/serial/by-id/usb-FTDI-if00-port0", "/dev/serial/by-id/usb-FTDI-if00-port0"},
         {"ttyACM0", "ttyACM0"},
         {"", ""},
+        {"  COM3 ", "COM3"},
+        {"\t/dev/ttyUSB0 \r\n", "/dev/ttyUSB0"},
+        {" COM123X", "COM123"},
+        {"com1234", "com123"},
+        {"   ", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(portNameToOpen(c.field), c.opened) << c.field;
 }
@@ -32,7 +39,8 @@ TEST(Connection, FailedConnectRemembersTheWholeFieldAndReportsOnce) {
     EXPECT_FALSE(connectToController(link, "COM123X", file, notifier));
     EXPECT_FALSE(link.connected);
     ASSERT_EQ(notifier.messages.size(), 1u);
-    EXPECT_EQ(notifier.messages[0].text, "Failed to connect to comport!");
+    EXPECT_EQ(notifier.messages[0].text,
+              "Failed to connect to comport!\nPort COM123 (/dev/ttyS122): no such port.");
     EXPECT_EQ(notifier.messages[0].caption, "Message");
 
     std::ifstream in(file, std::ios::binary);
@@ -43,12 +51,32 @@ TEST(Connection, FailedConnectRemembersTheWholeFieldAndReportsOnce) {
     EXPECT_EQ(readLastPortName(file), std::nullopt);
 }
 
-TEST(Connection, DisconnectWhileClosedSendsNothingAndClearsConnected) {
+TEST(Connection, DisconnectWhileNotConnectedSendsNothingAndReportsNoFailure) {
     ControllerLink link;
-    link.connected = true;
-    disconnect(link);
+    EXPECT_TRUE(disconnect(link));
     EXPECT_FALSE(link.connected);
     EXPECT_FALSE(link.port.isOpen());
+}
+
+// "COMPORT.txt" is replaced whole through a temporary file: nothing else is left beside it.
+TEST(Connection, PortFileIsReplacedWholeWithoutLeftovers) {
+    const std::filesystem::path dir =
+        std::filesystem::path(::testing::TempDir()) / "comport-replace-test";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string file = (dir / "COMPORT.txt").string();
+    for (const char* field : {"/dev/serial/by-id/a-much-longer-old-name", "COM0"}) {
+        ControllerLink link;
+        RecordingNotifier notifier;
+        EXPECT_FALSE(connectToController(link, field, file, notifier));
+        std::ifstream in(file, std::ios::binary);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), field);
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"COMPORT.txt"});
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -4,12 +4,15 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/dcclient.h>
 #include <wx/notebook.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
+#include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/tooltip.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -17,10 +20,12 @@
 
 #include "gui_test_support.h"
 #include "link/connection.h"
+#include "link/controller_link.h"
 #include "link/serial_port.h"
 #include "model/notifier.h"
 #include "pages/main_setup_page.h"
 #include "pages/port_picker.h"
+#include "pages/shift_map_page.h"
 #include "sim/pty_simulator.h"
 
 namespace {
@@ -67,6 +72,10 @@ void clickButton(const char* name) {
     button->HandleWindowEvent(event);
 }
 
+std::string statusText(int field) {
+    return testFrame()->statusBar()->GetStatusText(field).utf8_string();
+}
+
 std::string fileContents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -98,6 +107,29 @@ TEST(MainWindow, StartUpState) {
     EXPECT_TRUE(named<wxRadioButton>("ID_RADIOBUTTON10")->GetValue());
     EXPECT_EQ(frame->model().economyMap.size(), 16u);
     EXPECT_EQ(frame->model().ch6DutyCurve.size(), 5u);
+    EXPECT_EQ(statusText(0), "Not connected");
+    EXPECT_EQ(statusText(1), "");
+}
+
+// The notebook keeps the whole 937 x 750 client area (wider by the minimum width); the status
+// bar comes under it and the window grows by its height, also at its smallest.
+TEST(MainWindow, StatusBarSitsUnderTheFullSizeNotebook) {
+    gearBoxControllerFrame* frame = restartFrame();
+    wxStatusBar* bar = frame->statusBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar, frame->GetStatusBar());
+    EXPECT_TRUE(bar->IsShown());
+    EXPECT_EQ(bar->GetName(), "ID_STATUSBAR1");
+    const wxSize client = frame->GetClientSize();
+    EXPECT_EQ(client.y, 750);
+    EXPECT_GE(client.x, 937);
+    EXPECT_EQ(frame->notebook()->GetSize(), client);
+    const wxRect notebook = frame->notebook()->GetScreenRect();
+    const wxRect status = bar->GetScreenRect();
+    EXPECT_GT(status.height, 0);
+    EXPECT_EQ(status.y, notebook.GetBottom() + 1) << "directly under the notebook";
+    EXPECT_EQ(status.width, notebook.width);
+    EXPECT_EQ(frame->GetMinSize(), wxSize(973, 750 + bar->GetSize().y));
 }
 
 TEST(MainWindow, PortFieldComesFromTheFileFirstLine) {
@@ -215,7 +247,8 @@ TEST(Units, LabelsFollowTheUnitChoice) {
     gearBoxControllerFrame* frame = restartFrame();
     const TuningModel before = frame->model();
     for (const UnitsCase& c : cases) {
-        frame->setSpeedOffset(c.speedOffset);
+        frame->economyMap().setSpeedOffset(c.speedOffset);
+        EXPECT_EQ(frame->sportMap().speedOffset(), c.speedOffset) << "one scroll for both maps";
         selectRadio("ID_RADIOBUTTON11");
         EXPECT_TRUE(frame->model().imperialUnits);
         EXPECT_EQ(named<wxStaticText>("ID_STATICTEXT2")->GetLabel(), "Speed (MPh)");
@@ -290,9 +323,36 @@ TEST(MainWindow, DemoPortOverridesTheRememberedOne) {
     }
     FrameOptions options;
     options.portOverride = "/dev/pts/77";
-    restartFrame(options);
+    gearBoxControllerFrame* frame = restartFrame(options);
     EXPECT_EQ(named<wxTextCtrl>("ID_TEXTCTRL4")->GetValue(), "/dev/pts/77");
+    const std::vector<std::string> ports = frame->portPicker().ports();
+    ASSERT_FALSE(ports.empty());
+    EXPECT_EQ(ports.front(), "/dev/pts/77") << "the simulated port is offered first";
+    EXPECT_EQ(std::count(ports.begin(), ports.end(), "/dev/pts/77"), 1);
     std::remove(comPortFileName);
+}
+
+// The drop-down button stands at the right edge of the page: its menu opens leftwards, under
+// the button, inside the window, however long the port names are.
+TEST(PortPicker, MenuOpensInsideTheWindow) {
+    const char* const longest = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    for (const char* first : {"/dev/pts/3", longest}) {
+        FrameOptions options;
+        options.portOverride = first;
+        gearBoxControllerFrame* frame = restartFrame(options);
+        const wxRect menu = frame->portPicker().menuRect();
+        const wxRect client(frame->ClientToScreen(wxPoint(0, 0)), frame->GetClientSize());
+        const wxRect button = named<wxWindow>("ID_PORT_PICKER")->GetScreenRect();
+        auto show = [](const wxRect& r) {
+            return wxString::Format("(%d,%d %dx%d)", r.x, r.y, r.width, r.height);
+        };
+        SCOPED_TRACE(first);
+        EXPECT_TRUE(client.Contains(menu)) << show(menu) << " leaves " << show(client);
+        EXPECT_EQ(menu.GetRight(), button.GetRight());
+        EXPECT_EQ(menu.y, button.GetBottom() + 1);
+        wxClientDC dc(frame);
+        EXPECT_GT(menu.width, dc.GetTextExtent(first).x) << "the menu is measured, not guessed";
+    }
 }
 
 TEST(LinkOperations, WindowKeepsPaintingWithoutInputDuringALongOperation) {
@@ -334,6 +394,8 @@ TEST_F(Connection, ConnectWritesTheFieldAndTheNextStartShowsIt) {
     clickButton("ID_BUTTON3");
     EXPECT_TRUE(frame->link().connected);
     EXPECT_TRUE(messages.messages.empty());
+    EXPECT_EQ(statusText(0), "Connected to " + simulator.devicePath());
+    EXPECT_EQ(statusText(1), "Connect: done");
     EXPECT_EQ(fileContents(comPortFileName), simulator.devicePath());
 
     frame = restartFrame();
@@ -348,10 +410,15 @@ TEST_F(Connection, MissingPortShowsTheMessageAndEndsDisconnected) {
     named<wxTextCtrl>("ID_TEXTCTRL4")->SetValue("COM0");
     clickButton("ID_BUTTON3");
     ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_EQ(messages.messages[0].text, "Failed to connect to comport!");
+    EXPECT_EQ(messages.messages[0].text.rfind("Failed to connect to comport!", 0), 0u)
+        << messages.messages[0].text;
     EXPECT_EQ(messages.messages[0].caption, "Message");
     EXPECT_FALSE(frame->link().connected) << "a failed re-connect leaves the tool disconnected";
     EXPECT_FALSE(frame->link().port.isOpen());
+    EXPECT_EQ(statusText(0), "Not connected");
+    EXPECT_EQ(statusText(1).rfind("Connect: failed (Failed to connect to comport!", 0), 0u)
+        << statusText(1);
+    EXPECT_EQ(statusText(1).find('\n'), std::string::npos) << "one line";
 }
 
 TEST_F(Connection, DisconnectSendsQuitBytesOnlyWhenOpen) {
@@ -373,6 +440,40 @@ TEST_F(Connection, DisconnectSendsQuitBytesOnlyWhenOpen) {
     EXPECT_EQ(std::string(received.begin(), received.end()), expected);
     EXPECT_FALSE(frame->link().connected);
     EXPECT_FALSE(frame->link().port.isOpen());
+    EXPECT_EQ(statusText(0), "Not connected");
+    EXPECT_EQ(statusText(1), "Disconnect: done");
+}
+
+// The controller hangs up while an operation writes: the status bar says where the line was
+// lost, until the next connect.
+TEST(StatusBar, ShowsALostConnection) {
+    tcusim::SimOptions options;
+    options.hangupAfter = 10;
+    tcusim::PtySimulator simulator(options);
+    std::string error;
+    ASSERT_TRUE(simulator.start(&error)) << error;
+    gearBoxControllerFrame* frame = restartFrame();
+    RecordingNotifier messages;
+    frame->setNotifier(&messages);
+
+    named<wxTextCtrl>("ID_TEXTCTRL4")->SetValue(simulator.devicePath());
+    clickButton("ID_BUTTON3");
+    ASSERT_EQ(statusText(0), "Connected to " + simulator.devicePath());
+    const auto result = frame->runOnLink(
+        [](LinkContext& c) {
+            // Only a failed write ends the loop; the bound turns a bug into a failure.
+            int sent = 0;
+            while (sent < 100000 && sendByte(c.link, 'x')) ++sent;
+            return sent;
+        },
+        "Transfer");
+    ASSERT_TRUE(result.value.has_value());
+    EXPECT_LT(*result.value, 100000);
+    EXPECT_EQ(statusText(0), "Connection lost on " + simulator.devicePath());
+
+    frame->setNotifier(nullptr);
+    simulator.stop();
+    std::remove(comPortFileName);
 }
 
 TEST_F(Connection, QuitClosesThePort) {

@@ -1,25 +1,63 @@
 #!/usr/bin/env bash
 # The window's command-line modes, run as a user would: --demo starts the simulated controller
 # and puts its port in the port field; --screenshot renders every page; --dump-widgets lists
-# every window. Run under Xvfb by ctest.
+# every window; --help and --version need no display; an output that cannot be written ends
+# the program with a message and status 1 instead of a box nobody can click. Run under Xvfb by
+# ctest.
 set -euo pipefail
-tuner="$1"
+tuner="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+tools="$(cd "$(dirname "$0")/../../tools" && pwd)"
 out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
+trap 'chmod -R u+w "$out"; rm -rf "$out"' EXIT
 cd "$out"
+fail() { echo "$*"; exit 1; }
 
 "$tuner" --demo --dump-widgets widgets.jsonl --screenshot shots > demo.log 2>&1 || {
-    cat demo.log; echo "tcu-tuner failed"; exit 1; }
+    cat demo.log; fail "tcu-tuner failed"; }
 
-grep -q '^Simulated controller on /dev/pts/' demo.log || { cat demo.log; echo "no simulator line"; exit 1; }
+grep -q '^Simulated controller on /dev/pts/' demo.log || { cat demo.log; fail "no simulator line"; }
 grep -q '"name":"ID_TEXTCTRL4","class":"wxTextCtrl","label":"[^"]*","value":"/dev/pts/' widgets.jsonl \
-    || { echo "port field does not hold the simulator's port"; exit 1; }
-grep -q '"name":"ID_NOTEBOOK1"' widgets.jsonl || { echo "no main notebook in the dump"; exit 1; }
+    || fail "port field does not hold the simulator's port"
+grep -q '"name":"ID_NOTEBOOK1"' widgets.jsonl || fail "no main notebook in the dump"
+grep -q '"name":"ID_STATUSBAR1","class":"wxStatusBar","label":"[^"]*","value":"Not connected"' widgets.jsonl \
+    || fail "no status bar saying \"Not connected\" in the dump"
+if command -v python3 > /dev/null; then
+    python3 "$tools/check_layout.py" widgets.jsonl || fail "controls overlap or clip their text"
+else
+    echo "python3 missing: layout check skipped"
+fi
 
 pages=$(ls shots/*.png | wc -l)
-[ "$pages" -eq 15 ] || { ls shots; echo "expected 11 pages and 4 channel pages, got $pages"; exit 1; }
+[ "$pages" -eq 15 ] || { ls shots; fail "expected 11 pages and 4 channel pages, got $pages"; }
 for png in shots/*.png; do
-    [ "$(head -c 8 "$png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || { echo "$png is not a PNG"; exit 1; }
+    [ "$(head -c 8 "$png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "$png is not a PNG"
 done
-[ ! -e COMPORT.txt ] || { echo "review modes must not connect"; exit 1; }
+[ ! -e COMPORT.txt ] || fail "review modes must not connect"
+
+# --help and --version answer without a display.
+env -u DISPLAY -u WAYLAND_DISPLAY "$tuner" --help > help.txt 2>&1 || { cat help.txt; fail "--help failed"; }
+for option in "--demo" "--screenshot DIR" "--dump-widgets FILE" "--version"; do
+    grep -q -- "$option " help.txt || { cat help.txt; fail "--help does not list $option"; }
+done
+env -u DISPLAY -u WAYLAND_DISPLAY "$tuner" --version > version.txt 2>&1 || { cat version.txt; fail "--version failed"; }
+grep -q '^tcu-tuner [0-9]' version.txt || { cat version.txt; fail "--version printed: $(cat version.txt)"; }
+
+# Outputs that cannot be written: status 1 and a message on standard error, never a wait for a
+# click (timeout's 124 would mean it hung). Root writes anywhere, so the cases do not rely on
+# permissions alone: a folder below a plain file, a folder where no file can be created, a
+# file name that is a folder.
+touch plain-file
+mkdir -p a-folder
+cases=("--screenshot plain-file/shots" "--screenshot /proc" "--dump-widgets a-folder")
+if [ "$(id -u)" != 0 ]; then
+    mkdir -p locked && chmod 555 locked
+    cases+=("--screenshot locked" "--dump-widgets locked/widgets.jsonl")
+fi
+for args in "${cases[@]}"; do
+    status=0
+    # shellcheck disable=SC2086
+    timeout 120 "$tuner" $args > unwritable.log 2>&1 || status=$?
+    [ "$status" -eq 1 ] || { cat unwritable.log; fail "tcu-tuner $args: exit status $status, expected 1"; }
+    grep -q '^tcu-tuner: cannot ' unwritable.log || { cat unwritable.log; fail "tcu-tuner $args: no message"; }
+done
 echo "review modes ok"

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
+
+#include <cerrno>
 
 #include "link/serial_port.h"
 #include "port_test_pty.h"
+#include "sim_test_support.h"
 
 namespace {
 
@@ -40,6 +44,74 @@ TEST(PortOpen, ResultCodes) {
         int result = port.Open(c.name, c.baud, c.parity);
         EXPECT_EQ(result, c.expected) << c.label;
         EXPECT_EQ(port.isOpen(), c.expected == kOpenOk) << c.label;
+    }
+}
+
+// Why an open failed, as the user is told. Permission is checked only without root, which
+// may open any file (the CLI test covers it as root by running the tool unprivileged).
+TEST(PortOpen, FailureReasons) {
+    TestPty pty, other;
+    ASSERT_TRUE(pty.ok() && other.ok());
+    simtest::ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string file = dir.path("plain.txt");
+    simtest::writeFile(file, simtest::text("x"));
+    const std::string locked = dir.path("locked");
+    simtest::writeFile(locked, simtest::text("x"));
+    ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+    SerialPort holder;
+    ASSERT_EQ(holder.Open(pty.slavePath().c_str(), 9600, 0), kOpenOk);
+
+    struct Case {
+        const char* label;
+        const char* name;
+        int baud;
+        OpenFailure expected;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"null name", nullptr, 9600, OpenFailure::NoName, "no port name given"},
+        {"empty name", "", 9600, OpenFailure::NoName, "no port name given"},
+        {"COM0", "COM0", 9600, OpenFailure::NoSuchPort, "no such port"},
+        {"missing path", "/nonexistent/ttyQ9", 9600, OpenFailure::NoSuchPort, "no such port"},
+        {"missing bare name", "ttyNoSuchPort", 9600, OpenFailure::NoSuchPort, "no such port"},
+        {"held by another opener", pty.slavePath().c_str(), 9600, OpenFailure::InUse,
+         "in use by another program"},
+        {"regular file", file.c_str(), 9600, OpenFailure::NotSerialPort, "not a serial port"},
+        {"directory", "/", 9600, OpenFailure::NotSerialPort, "not a serial port"},
+        {"/dev/null", "/dev/null", 9600, OpenFailure::NotSerialPort, "not a serial port"},
+        {"no permission", locked.c_str(), 9600, OpenFailure::PermissionDenied,
+         "permission denied (join the dialout group: sudo usermod -aG dialout $USER, then log "
+         "out and in again)"},
+        {"unsupported baud", other.slavePath().c_str(), 12345, OpenFailure::SettingsRefused,
+         "the port refused the line settings"},
+    };
+    for (const Case& c : cases) {
+        if (c.expected == OpenFailure::PermissionDenied && geteuid() == 0) continue;
+        SerialPort port;
+        EXPECT_NE(port.Open(c.name, c.baud, 0), kOpenOk) << c.label;
+        EXPECT_EQ(port.lastError().failure, c.expected) << c.label;
+        const std::string reason = openFailureReason(port.lastError());
+        EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << c.label << ": " << reason;
+    }
+    SerialPort port;
+    ASSERT_EQ(port.Open("COM0", 9600, 0), kOpenDeviceFailed);
+    ASSERT_EQ(port.Open(other.slavePath().c_str(), 9600, 0), kOpenOk);
+    EXPECT_EQ(port.lastError().failure, OpenFailure::None)
+        << "a good open forgets the last failure";
+    EXPECT_EQ(openFailureReason(port.lastError()), "");
+}
+
+TEST(PortOpen, FailureLineNamesThePortAndItsDevice) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"COM3", "Port COM3 (/dev/ttyS2): no such port."},
+        {"/dev/ttyUSB7", "Port /dev/ttyUSB7: no such port."},
+        {"ttyUSB7", "Port ttyUSB7 (/dev/ttyUSB7): no such port."},
+        {"", "No port name given."},
+    };
+    for (const auto& [name, line] : cases) {
+        EXPECT_EQ(describeOpenFailure(name, OpenError{OpenFailure::NoSuchPort, ENOENT}), line)
+            << name;
     }
 }
 

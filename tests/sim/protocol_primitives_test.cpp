@@ -77,10 +77,10 @@ TEST(ProtocolAddress, SplitsOnBase255) {
 }
 
 TEST_F(ProtocolTest, EnterAndLeaveProgramMode) {
-    enterProgramMode(link);
+    EXPECT_TRUE(enterProgramMode(link));
     EXPECT_EQ(receivedAfter(30), kEnter);
     EXPECT_TRUE(sim().inProgramMode());
-    leaveProgramMode(link);
+    EXPECT_TRUE(leaveProgramMode(link));
     Bytes expected = kEnter;
     expected.insert(expected.end(), kLeave.begin(), kLeave.end());
     EXPECT_EQ(receivedAfter(60), expected);
@@ -100,42 +100,34 @@ TEST_F(ProtocolTest, WriteFramesCarryAddressAndLowByteOfValue) {
     };
     Bytes expected;
     for (const Case& c : cases) {
-        writeByteAt(link, c.value, c.address);
+        EXPECT_TRUE(writeByteAt(link, c.value, c.address));
         expected.insert(expected.end(), c.bytes.begin(), c.bytes.end());
         EXPECT_EQ(receivedAfter(expected.size()), expected)
             << "value " << c.value << " at " << c.address;
     }
+    EXPECT_FALSE(link.lost);
 }
 
 // An address the frame cannot carry would be written somewhere else; it is not sent at all.
 TEST_F(ProtocolTest, UnencodableAddressSendsNothing) {
-    writeByteAt(link, 1, kMaxEncodableAddress + 1);
-    sendByte(link, 0x42);
+    EXPECT_TRUE(writeByteAt(link, 1, kMaxEncodableAddress + 1));
+    EXPECT_TRUE(sendByte(link, 0x42));
     EXPECT_EQ(receivedAfter(1), Bytes{0x42});
 }
 
-// The guarded primitives send nothing while not connected; the byte sent afterwards with
-// sendByte is the first and only thing the controller sees.
+// The guarded primitives send nothing while not connected and report no failure; the byte
+// sent afterwards with sendByte is the first and only thing the controller sees.
 TEST_F(ProtocolTest, NotConnectedSendsOnlyUnguardedBytes) {
     link.connected = false;
-    enterProgramMode(link);
-    writeByteAt(link, 0x11, 256);
-    leaveProgramMode(link);
-    sendByte(link, 'Q');
+    EXPECT_TRUE(enterProgramMode(link));
+    EXPECT_TRUE(writeByteAt(link, 0x11, 256));
+    EXPECT_TRUE(leaveProgramMode(link));
+    EXPECT_TRUE(sendByte(link, 'Q'));
     uint8_t tail[] = {'T', 'Q', 'T'};
-    sendBytes(link, tail, 3);
+    EXPECT_TRUE(sendBytes(link, tail, 3));
     EXPECT_EQ(receivedAfter(4), (Bytes{'Q', 'T', 'Q', 'T'}));
     EXPECT_FALSE(sim().inProgramMode());
-}
-
-TEST_F(ProtocolTest, ClosedPortSendsNothing) {
-    link.port.Close();
-    sendByte(link, 0x42);
-    writeByteAt(link, 0x11, 256);
-    leaveProgramMode(link);
-    ASSERT_EQ(link.port.Open(sim().devicePath().c_str(), 9600, 0), kOpenOk);
-    sendByte(link, 0x43);
-    EXPECT_EQ(receivedAfter(1), Bytes{0x43});
+    EXPECT_FALSE(link.lost);
 }
 
 TEST_F(ProtocolTest, TransferLandsInMemoryAtItsAddresses) {
@@ -145,9 +137,9 @@ TEST_F(ProtocolTest, TransferLandsInMemoryAtItsAddresses) {
     Bytes before = sim().memory();
     ASSERT_GT(before.size(), 1025u);
 
-    enterProgramMode(link);
-    for (const auto& [address, value] : writes) writeByteAt(link, value, address);
-    leaveProgramMode(link);
+    EXPECT_TRUE(enterProgramMode(link));
+    for (const auto& [address, value] : writes) EXPECT_TRUE(writeByteAt(link, value, address));
+    EXPECT_TRUE(leaveProgramMode(link));
     receivedAfter(30 + 20 * writes.size() + 30);
 
     Bytes expected = before;

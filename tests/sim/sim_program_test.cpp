@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "sim_test_support.h"
+#include "version.h"
 
 using namespace simtest;
 
@@ -109,8 +110,8 @@ TEST(SimProgram, ServesTheLineAndSavesOnSigterm) {
     ASSERT_TRUE(dir.ok());
     const std::string link = dir.path("ttyTCU");
     SimProcess sim({"--link", link, "--rx-log", dir.path("rx.bin"), "--save-memory",
-                    dir.path("memory.bin"), "--version", "2.3", "--error-flag", "2", "--error-flag",
-                    "4"});
+                    dir.path("memory.bin"), "--firmware", "2.3", "--error-flag", "2",
+                    "--error-flag", "4"});
     ASSERT_TRUE(sim.ok());
     const std::string line = sim.firstLine();
     const std::string prefix = "tcu-sim listening on /dev/pts/";
@@ -176,8 +177,9 @@ TEST(SimProgram, BadOptionsExitWithStatus2) {
         {"--corrupt", "x"},
         {"--hangup-after", "-2"},
         {"--dump-length", "1027"},
-        {"--version", "1"},
-        {"--version", "1.256"},
+        {"--firmware", "1"},
+        {"--firmware", "1.256"},
+        {"--version", "1.6"},
         {"--error-flag", "6"},
         {"--seed", "abc"},
         {"stray"},
@@ -212,18 +214,42 @@ TEST(SimProgram, SetUpFailuresExitWithStatus1) {
     EXPECT_EQ(readFile(dir.path("file")), text("x"));
 }
 
+TEST(SimProgram, VersionIsTheProgramsVersion) {
+    SimProcess sim({"--version"});
+    ASSERT_TRUE(sim.ok());
+    EXPECT_EQ(sim.exitCode(), 0);
+    EXPECT_EQ(sim.outputText(), std::string("tcu-sim ") + kProgramVersion + "\n");
+}
+
 TEST(SimProgram, HelpNamesEveryOption) {
     SimProcess sim({"--help"});
     ASSERT_TRUE(sim.ok());
     EXPECT_EQ(sim.exitCode(), 0);
     const std::string help = sim.outputText();
-    for (const char* option : {"--link",        "--load-memory", "--save-memory",
-                               "--rx-log",      "--baud",        "--drop",
-                               "--corrupt",     "--silent",      "--hangup-after",
-                               "--dump-length", "--version",     "--error-flag",
-                               "--seed",        "--help",        "R D M",
-                               "X D M",         "X Y",           "S M",
-                               "G P",           "Q T",           "c Y",
-                               "L T",           "C 0",           "X X"})
+    for (const char* option : {"--link",
+                               "--load-memory",
+                               "--save-memory",
+                               "--rx-log",
+                               "--baud",
+                               "--drop",
+                               "--corrupt",
+                               "--silent",
+                               "--hangup-after",
+                               "--dump-length",
+                               "--firmware",
+                               "--error-flag",
+                               "--version",
+                               "--seed",
+                               "--help",
+                               "R D M",
+                               "X D M",
+                               "X Y",
+                               "S M",
+                               "G P",
+                               "Q T",
+                               "c Y",
+                               "L T",
+                               "C 0",
+                               "X X"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }

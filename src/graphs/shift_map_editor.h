@@ -1,0 +1,117 @@
+#pragma once
+// Editing maths of the economy and sport shift maps: which lines are in use, picking, dragging
+// with pushed neighbours, the read-outs, the speed-axis scroll and the tyre diameter.
+
+#include <functional>
+#include <string>
+
+#include "graphs/graph_edit_state.h"
+#include "model/point.h"
+#include "model/tuning_model.h"
+
+enum class ShiftMapKind { Economy, Sport };
+
+/** Line indices of the torque-converter lock-up points. */
+constexpr int lockupOnLine = 14;
+constexpr int lockupOffLine = 15;
+
+/** Scroll of the speed axis: steps of 10 km/h within -20 .. 110. */
+constexpr int speedOffsetMin = -20;
+constexpr int speedOffsetMax = 110;
+constexpr int speedOffsetStep = 10;
+
+/** Pointer positions a shift-map drag accepts, in graph pixels (x up to 252 km/h). */
+constexpr int shiftDragMaxX = graphWidth + 510;
+/** Where the last lock-up dot goes when dragged above its neighbour (249.8 km/h). */
+constexpr int lockupLastPointX = 1249;
+
+/** The map a page edits. */
+LineSet& shiftMap(TuningModel& model, ShiftMapKind kind);
+const LineSet& shiftMap(const TuningModel& model, ShiftMapKind kind);
+
+/** Number of shift lines drawn and picked, lines 0 .. n-1: the 2N - 2 lines of N gears, none
+ *  for N <= 1, never more than the map holds and never the lock-up lines 14 and 15, whatever
+ *  byte a file or dump put into gearCount. */
+int shiftLinesInUse(int gearCount, const LineSet& map);
+
+/** Whether `line` holds lock-up points (14 ON, 15 OFF). */
+bool isLockupLine(int line);
+
+/** Colour and pen style of a line's connecting segments. */
+struct ShiftLineStyle {
+    unsigned char red = 0, green = 0, blue = 0;
+    bool dashed = false;  ///< short dash; dots are always outlined solid
+};
+/** The style of line 0 .. 15; any other index draws solid black. */
+ShiftLineStyle shiftLineStyle(int line);
+
+/** The help text of a line; empty for lines without one (the help box keeps its text). */
+std::string shiftLineHelp(int line);
+/** The gear (1 .. 8) whose ratio the RPM read-out of `line` uses: the gear engaged before the
+ *  shift; 0 for lines that leave the ratio as it is. */
+int shiftLineRatioGear(int line);
+
+/** Panel x of graph x on a map scrolled by `speedOffset` km/h. */
+inline int shiftDisplayX(int x, int speedOffset) {
+    return x - 5 * speedOffset;
+}
+/** Centre of the live operating-point dot in panel pixels. */
+Point shiftLiveDot(int liveSpeed, int liveTps, int speedOffset);
+/** Whether the 250 km/h marker (speedMarker, unshifted) is drawn: at the last scroll step. */
+inline bool showsSpeedMarker(int speedOffset) {
+    return speedOffset > 109;
+}
+/** Panel x where the horizontal guide from the first lock-up point ends. */
+int lockupGuideEndX(ShiftMapKind kind, int speedOffset);
+
+/** '>>' and '<<': the offset after one click (unchanged at the limits). */
+int scrollSpeedAxisRight(int speedOffset);
+int scrollSpeedAxisLeft(int speedOffset);
+// The three speed labels of a page come from speedAxisLabels() in model/units.h.
+
+/** Overall tyre diameter in inches: two sidewalls of width x aspect / 100 mm, plus the rim. */
+float tyreDiameter(float tyreWidth, float aspectRatio, float rimSize);
+
+/** The texts of the tyre choices and the final-drive field. */
+struct TyreFields {
+    std::string tyreWidth, rimSize, aspectRatio, finalDriveRatio;
+};
+/** When tyreSettingsChanged is set: clears it, takes each field that reads as a decimal number
+ *  (others leave their value) and recomputes tyreDiameter. Returns whether it did. */
+bool refreshTyreSettings(TuningModel& model, const TyreFields& fields);
+
+/** Engine speed at `speedKmh` in the given gear: 2 x 104.3906 x ratio x speed x final drive /
+ *  tyre diameter, truncated. A diameter that is not positive, or a result that is not finite,
+ *  gives 0; the result is limited to the int range. */
+int rpmReadout(float gearRatio, int speedKmh, float finalDriveRatio, float tyreDiameter);
+
+/** What one motion step did. */
+struct ShiftDragResult {
+    bool accepted = false;  ///< the pointer was inside the draggable range; the help was shown
+    bool moved = false;     ///< a point was moved: show the read-outs and refresh the window
+    int helpLine = 0;       ///< the line whose help text and ratio apply
+    int tps = 0;            ///< TPS read-out, percent
+    int speedKmh = 0;       ///< speed of the pointer, km/h
+    int speedDisplay = 0;   ///< speed read-out in display units
+    int rpm = 0;            ///< RPM read-out (both pages)
+};
+
+/** Press, motion and release on one shift-map graph. */
+class ShiftMapEditor : public GraphEditor {
+public:
+    /** Reads the ratio of gear 1 .. 8 from its field (reporting a bad entry itself). */
+    using GearRatioReader = std::function<float(int gear)>;
+
+    ShiftMapEditor(TuningModel& model, GraphEditState& state, ShiftMapKind kind,
+                   GearRatioReader readRatio = {});
+
+    /** Left button down at panel position `mouse`: picks the nearest dot when armed. Returns
+     *  whether a dot was picked. */
+    bool press(Point mouse);
+    /** Mouse motion; moves the selected dot while the left button is held. */
+    ShiftDragResult motion(Point mouse, bool leftButtonHeld);
+
+private:
+    ShiftMapKind m_kind;
+    GearRatioReader m_readRatio;
+};
