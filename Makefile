@@ -38,6 +38,7 @@ test: deps
 bench: build
 	cmake --build build --target benchmarks -j$(JOBS)
 	./build/bench_core
+	if [ -x build/bench_gui ]; then xvfb-run -a -s '-screen 0 1600x1200x24' ./build/bench_gui; fi
 
 # Fuzz targets (libFuzzer, clang) for every parser of outside bytes, each for a bounded time.
 FUZZ_SECONDS ?= 60
@@ -48,10 +49,25 @@ fuzz:
 	for f in fuzz/*_fuzz.cpp; do \
 	  t=build-fuzz/$$(basename $$f .cpp); \
 	  clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -Isrc $$f \
-	    $$(ls src/files/*.cpp src/model/*.cpp src/link/*.cpp src/graphs/*.cpp 2>/dev/null | grep -v '_panel.cpp') \
+	    $$(ls src/files/*.cpp src/model/*.cpp src/link/*.cpp src/graphs/*.cpp src/live/*.cpp 2>/dev/null | grep -v '_panel.cpp') \
 	    -o $$t -lpthread && \
 	  $$t -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -print_final_stats=1 || exit 1; \
 	done
 
 clean:
 	rm -rf build build-test build-tsan build-fuzz
+
+# ---------------------------------------------------------------------------------------------
+# Windows: tcu-tuner.exe and tcu-cli.exe cross-built with MinGW-w64 into build-windows/ (the
+# static wxWidgets they need is built once into ~/.cache/tcu-windows), tested under Wine.
+# Not part of `make test`.
+.PHONY: windows test-windows windows-package
+
+windows:
+	tools/windows/build.sh build-windows
+
+test-windows: deps windows
+	tools/windows/test-windows.sh build-windows
+
+windows-package: windows
+	tools/windows/package.sh build-windows

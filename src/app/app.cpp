@@ -1,6 +1,8 @@
 #include "app/app.h"
 
+#ifndef _WIN32
 #include <gtk/gtk.h>
+#endif
 #include <wx/cmdline.h>
 #include <wx/image.h>
 #include <wx/log.h>
@@ -11,12 +13,23 @@
 #include "app/command_line.h"
 #include "app/main_frame.h"
 #include "app/review_tools.h"
+#ifndef _WIN32
 #include "sim/pty_simulator.h"
+#else
+// The simulated controller runs on Linux only; --demo has nothing to start on Windows.
+namespace tcusim {
+class PtySimulator {
+public:
+    void stop() {}
+};
+}  // namespace tcusim
+#endif
 
 extern void InitXmlResource();
 
 namespace {
 
+#ifndef _WIN32
 // GTK's default theme pads widgets for touch; the page layouts were made for compact widgets.
 const char kCompactStyle[] =
     "button, entry, spinbutton, combobox button, radiobutton, checkbutton {"
@@ -36,6 +49,7 @@ void applyCompactStyle() {
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(provider);
 }
+#endif
 
 // Review modes run from scripts: whatever the window or the toolkit would show in a box goes to
 // standard error instead, so nothing waits for a click that never comes.
@@ -63,7 +77,9 @@ void initGuiResources() {
     wxInitAllImageHandlers();
     wxXmlResource::Get()->InitAllHandlers();
     InitXmlResource();
+#ifndef _WIN32
     applyCompactStyle();
+#endif
 }
 
 gearBoxControllerApp::gearBoxControllerApp() = default;
@@ -94,6 +110,9 @@ bool gearBoxControllerApp::OnInit() {
     initGuiResources();
 
     FrameOptions options;
+#ifdef _WIN32
+    if (m_demo) std::fprintf(stderr, "tcu-tuner: --demo needs the simulated controller, which runs on Linux.\n");
+#else
     if (m_demo) {
         m_simulator = std::make_unique<tcusim::PtySimulator>(tcusim::SimOptions{});
         std::string error;
@@ -106,6 +125,7 @@ bool gearBoxControllerApp::OnInit() {
             m_simulator.reset();
         }
     }
+#endif
 
     auto* frame = new gearBoxControllerFrame(nullptr, wxID_ANY, options);
     if (review) frame->setNotifier(&g_stderrNotifier);

@@ -31,6 +31,8 @@
 #include "pages/rpm_shift_page.h"
 #include "pages/shift_map_page.h"
 #include "pages/solenoids_page.h"
+#include "transfers/transfer_checks.h"
+#include "transfers/transfers.h"
 #include "version.h"
 
 void MessageBoxNotifier::showMessage(const std::string& text, const std::string& caption) {
@@ -161,20 +163,26 @@ void gearBoxControllerFrame::buildPages(const FrameOptions& options) {
     std::vector<std::string> firstPorts;
     if (!options.portOverride.empty()) firstPorts.push_back(options.portOverride);
     m_mainSetup = std::make_unique<MainSetupPage>(page(kPageMainSetup), m_model, std::move(actions),
-                                                  std::move(firstPorts));
-    m_solenoids = std::make_unique<SolenoidsPage>(page(kPageSolenoids), m_model);
-    // One speed-axis scroll serves both shift maps.
-    auto speedAxis = std::make_shared<SpeedAxis>();
+                                                  linkAccess(), std::move(firstPorts));
+    m_solenoids = std::make_unique<SolenoidsPage>(page(kPageSolenoids), page(kPagePwm), m_model,
+                                                  m_solenoidTable, linkAccess());
+    // The shift maps share the graphs' state: one selection and one speed-axis scroll.
+    auto notifier = [this]() -> Notifier& { return *m_notifier; };
     m_economyMap = std::make_unique<ShiftMapPage>(page(kPageEconomyMap), m_model,
-                                                  kEconomyMapControls, speedAxis);
-    m_sportMap =
-        std::make_unique<ShiftMapPage>(page(kPageSportMap), m_model, kSportMapControls, speedAxis);
-    m_pwmSolenoids = std::make_unique<PwmSolenoidsPage>(page(kPagePwm), m_model);
-    m_rpmShift = std::make_unique<RpmShiftPage>(page(kPageRpmShift), m_model);
-    m_a650e = std::make_unique<A650ePage>(page(kPageA650e), m_model);
-    m_inputSetup = std::make_unique<InputSetupPage>(page(kPageInputSetup), m_model);
-    m_oilCompensation = std::make_unique<OilCompensationPage>(page(kPageOilCompensation), m_model);
-    m_errLog = std::make_unique<ErrLogPage>(page(kPageErrLog), m_model);
+                                                  kEconomyMapControls, m_graphEdit, notifier);
+    m_sportMap = std::make_unique<ShiftMapPage>(page(kPageSportMap), m_model, kSportMapControls,
+                                                m_graphEdit, notifier);
+    m_pwmSolenoids =
+        std::make_unique<PwmSolenoidsPage>(page(kPagePwm), m_model, m_graphEdit, linkAccess());
+    m_rpmShift = std::make_unique<RpmShiftPage>(page(kPageRpmShift), m_model, m_graphEdit);
+    m_economyMap->onTransfer([this] { transferShiftMap(ShiftMapKind::Economy); });
+    m_sportMap->onTransfer([this] { transferShiftMap(ShiftMapKind::Sport); });
+    m_rpmShift->onTransfer([this] { transferRpmMap(); });
+    m_a650e = std::make_unique<A650ePage>(page(kPageA650e), m_model, linkAccess());
+    m_inputSetup = std::make_unique<InputSetupPage>(page(kPageInputSetup), m_model, linkAccess());
+    m_oilCompensation = std::make_unique<OilCompensationPage>(page(kPageOilCompensation), m_model,
+                                                              m_graphEdit, linkAccess());
+    m_errLog = std::make_unique<ErrLogPage>(page(kPageErrLog), m_model, linkAccess());
     m_graph = std::make_unique<GraphPage>(page(kPageGraph), m_model);
 }
 
@@ -213,6 +221,8 @@ void gearBoxControllerFrame::bindEvents() {
         wxEVT_MENU, [this](wxCommandEvent&) { connectToController(); }, XRCID("idMenuConnect"));
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { disconnect(); }, XRCID("idMenuDisconnect"));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { sendMapToChip(); }, XRCID("idMenuSendToChip"));
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { onWebsite(); }, XRCID("idMenuWebsite"));
     Bind(
@@ -253,6 +263,46 @@ void gearBoxControllerFrame::disconnect() {
             }
         },
         "Disconnect");
+}
+
+LinkAccess gearBoxControllerFrame::linkAccess() {
+    LinkAccess access;
+    access.run = [this](LinkAccess::Operation operation, const std::string& what) {
+        return runOnLink(std::move(operation), what);
+    };
+    access.notifier = [this]() -> Notifier& { return *m_notifier; };
+    access.portText = [this] { return m_mainSetup->portText(); };
+    access.settings = [this] { return readControlSettings(); };
+    access.holdStream = [this] { return m_worker.holdStream(); };
+    return access;
+}
+
+void gearBoxControllerFrame::transferShiftMap(ShiftMapKind kind) {
+    const bool economy = kind == ShiftMapKind::Economy;
+    runTransfer(linkAccess(), economy ? "Transfer Economy Map" : "Transfer Sport Map",
+                ConnectFirst::Yes, [model = m_model, economy](LinkContext& c) {
+                    return economy ? transferEconomyMap(c, model) : transferSportMap(c, model);
+                });
+}
+
+void gearBoxControllerFrame::transferRpmMap() {
+    runTransfer(linkAccess(), "Transfer RPM Shift", ConnectFirst::Yes,
+                [model = m_model](LinkContext& c) { return ::transferRpmMap(c, model); });
+}
+
+void gearBoxControllerFrame::sendMapToChip() {
+    const ControlSettings settings = readControlSettings();
+    // Every field is checked before the first byte: a field that cannot be sent stops it all.
+    const FieldProblems problems = validateSendAll(settings);
+    if (!problems.empty()) {
+        showProblems(*m_notifier, problems);
+        return;
+    }
+    rebuildSolenoidMasks(m_solenoidTable, m_model.solenoids);
+    runTransfer(linkAccess(), "Send Map To Chip", ConnectFirst::Yes,
+                [model = m_model, settings](LinkContext& c) {
+                    return sendAllToController(c, model, settings);
+                });
 }
 
 void gearBoxControllerFrame::setReadStopLabels(const wxString& label) {
@@ -323,8 +373,11 @@ void gearBoxControllerFrame::onDisclaimer() {
 }
 
 void gearBoxControllerFrame::onLiveTimer(wxTimerEvent&) {
-    // A stream can lose the line between operations; the status bar follows.
+    // A stream can lose the line between operations; the status bar follows. The state is the
+    // worker's copy: reading it never touches the port.
     showConnection();
+    // The port belongs to the running operation.
+    if (m_worker.busy()) return;
     // Live polling is added with the live-data page.
 }
 

@@ -11,11 +11,14 @@
 #include <string>
 
 #include "graphs/graph_edit_state.h"
+#include "graphs/shift_map_editor.h"
 #include "link/controller_link.h"
 #include "link/link_worker.h"
 #include "model/control_settings.h"
 #include "model/notifier.h"
+#include "model/solenoid_table_rules.h"
 #include "model/tuning_model.h"
+#include "pages/link_access.h"
 
 class wxNotebook;
 class wxPanel;
@@ -63,6 +66,9 @@ public:
     wxNotebook* notebook() const { return m_notebook; }
     wxStatusBar* statusBar() const { return m_statusBar; }
     MainSetupPage& mainSetup() { return *m_mainSetup; }
+    SolenoidsPage& solenoids() { return *m_solenoids; }
+    /** Ticks and enable states of the Solenoids page, captions and layouts of the PWM pages. */
+    SolenoidTableState& solenoidTable() { return m_solenoidTable; }
     ShiftMapPage& economyMap() { return *m_economyMap; }
     ShiftMapPage& sportMap() { return *m_sportMap; }
     A650ePage& a650e() { return *m_a650e; }
@@ -88,6 +94,14 @@ public:
     void onEnableTips(bool enable);
     void onWebsite();
     void onDisclaimer();
+    /** "Transfer" of the Economy or Sport Map page: connects first if needed, then sends the
+     *  map. */
+    void transferShiftMap(ShiftMapKind kind);
+    /** "Transfer" of the RPM Shift page: connects first if needed, then sends the table. */
+    void transferRpmMap();
+    /** "Send Map To Chip": checks every field it sends, rebuilds the solenoid masks, connects
+     *  first if needed, then runs every page transfer in turn. */
+    void sendMapToChip();
 
     /** Every tool tip the layouts give, whether tips are switched on or not. */
     const std::map<wxWindow*, wxString>& toolTips() const { return m_toolTips; }
@@ -109,6 +123,8 @@ public:
         finishLinkOperation(what, result.status, result.messages);
         return result;
     }
+    /** True while a controller operation runs and the user's input is held off. */
+    bool linkInputBlocked() const { return m_linkInputBlocked; }
     /** The link worker (streams, stop requests, state). */
     LinkWorker& linkWorker() { return m_worker; }
 
@@ -130,6 +146,8 @@ private:
     void buildMenus();
     void buildStatusBar();
     void bindEvents();
+    /** What the pages get for their controller operations. */
+    LinkAccess linkAccess();
     void collectToolTips(wxWindow* window);
     void applyUnits(bool imperial);
     /** Shows the link's state in the status bar's first field. */
@@ -138,8 +156,11 @@ private:
     void onShortcutTimer(wxTimerEvent& event);
 
     TuningModel m_model;
+    /** What the Solenoids page shows; clicks, map-file opens and loads all change it. */
+    SolenoidTableState m_solenoidTable;
     /** Selection and drag state shared by every graph panel, as the graphs share one pick. */
     GraphEditState m_graphEdit;
+    bool m_linkInputBlocked = false;
     LinkWorker m_worker;
     MessageBoxNotifier m_messageBoxes;
     Notifier* m_notifier = &m_messageBoxes;

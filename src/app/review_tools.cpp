@@ -26,6 +26,7 @@
 
 #include "app/main_frame.h"
 #include "app/page_table.h"
+#include "pages/pwm_layout.h"
 
 namespace {
 
@@ -78,11 +79,12 @@ wxString valueOf(wxWindow* w) {
     return wxString();
 }
 
-void dumpWindow(std::ostream& out, wxWindow* w, const std::map<wxWindow*, wxString>& tips) {
+// One JSON line for `w`; `parentName` is what the line gives as its parent.
+void dumpRow(std::ostream& out, wxWindow* w, const std::map<wxWindow*, wxString>& tips,
+             const wxString& parentName) {
     const wxPoint pos = w->GetPosition();
     const wxSize size = w->GetSize();
     const wxFont font = w->GetFont();
-    wxWindow* parent = w->GetParent();
     auto tip = tips.find(w);
     out << "{\"name\":" << jsonString(w->GetName())
         << ",\"class\":" << jsonString(w->GetClassInfo()->GetClassName())
@@ -92,12 +94,45 @@ void dumpWindow(std::ostream& out, wxWindow* w, const std::map<wxWindow*, wxStri
         << ",\"bestHeight\":" << w->GetBestSize().y
         << ",\"shown\":" << (w->IsShown() ? "true" : "false")
         << ",\"enabled\":" << (w->IsThisEnabled() ? "true" : "false")
-        << ",\"parent\":" << jsonString(parent ? parent->GetName() : wxString())
-        << ",\"fontSize\":" << font.GetPointSize()
+        << ",\"parent\":" << jsonString(parentName) << ",\"fontSize\":" << font.GetPointSize()
         << ",\"bold\":" << (font.GetWeight() >= wxFONTWEIGHT_BOLD ? "true" : "false")
         << ",\"italic\":" << (font.GetStyle() == wxFONTSTYLE_ITALIC ? "true" : "false")
         << ",\"tooltip\":" << jsonString(tip != tips.end() ? tip->second : wxString()) << "}\n";
+}
+
+void dumpWindow(std::ostream& out, wxWindow* w, const std::map<wxWindow*, wxString>& tips) {
+    wxWindow* parent = w->GetParent();
+    dumpRow(out, w, tips, parent ? parent->GetName() : wxString());
     for (wxWindow* child : w->GetChildren()) dumpWindow(out, child, tips);
+}
+
+wxNotebook* pwmChannelBook(wxWindow* frame) {
+    return dynamic_cast<wxNotebook*>(wxWindow::FindWindowByName("ID_NOTEBOOK2", frame));
+}
+
+// Runs `use` with PWM channel `channel`'s page in the line-pressure layout, then puts the page
+// back as the solenoid table has it.
+template <class F>
+void withLinePressureLayout(gearBoxControllerFrame* frame, int channel, F use) {
+    wxWindow* pwm = frame->notebook()->GetPage(kPagePwm);
+    applyPwmPageState(pwm, channel, {pwmCaptionLinePressure, PwmLayout::LinePressure});
+    use();
+    applyPwmPageState(pwm, channel, frame->solenoidTable().pwmPage(channel));
+}
+
+// The line-pressure layout of every PWM channel page: the page's own controls again, under the
+// parent name "PAGE line-pressure", so a layout check sees that layout as a page of its own.
+void dumpLinePressureLayouts(std::ostream& out, gearBoxControllerFrame* frame) {
+    wxNotebook* channels = pwmChannelBook(frame);
+    if (!channels) return;
+    for (size_t c = 0; c < channels->GetPageCount(); ++c) {
+        wxWindow* page = channels->GetPage(c);
+        withLinePressureLayout(frame, static_cast<int>(c) + 6, [&] {
+            for (wxWindow* child : page->GetChildren()) {
+                dumpRow(out, child, frame->toolTips(), page->GetName() + " line-pressure");
+            }
+        });
+    }
 }
 
 // Writes `bytes` to `path`; empty on success, otherwise the reason.
@@ -166,14 +201,19 @@ std::string renderPages(gearBoxControllerFrame* frame, const wxString& dir) {
         const wxString base = wxString::Format("%s/%02d-%s", dir, i, kNotebookPages[i].fileStem);
         failure = savePage(frame, base + ".png");
         if (i != kPagePwm) continue;
-        auto* channels =
-            dynamic_cast<wxNotebook*>(wxWindow::FindWindowByName("ID_NOTEBOOK2", frame));
+        wxNotebook* channels = pwmChannelBook(frame);
         if (!channels) continue;
         for (size_t c = 0; c < channels->GetPageCount() && failure.empty(); ++c) {
             channels->SetSelection(c);
             failure = savePage(frame, wxString::Format("%s-channel-%zu.png", base, c + 6));
         }
+        // Channel 6 once more in the line-pressure layout.
         channels->SetSelection(0);
+        if (failure.empty()) {
+            withLinePressureLayout(frame, 6, [&] {
+                failure = savePage(frame, base + "-channel-6-line-pressure.png");
+            });
+        }
     }
     notebook->SetSelection(0);
     return failure;
@@ -183,5 +223,6 @@ std::string dumpWidgets(gearBoxControllerFrame* frame, const wxString& file) {
     settleWindow(frame);
     std::ostringstream out;
     dumpWindow(out, frame, frame->toolTips());
+    dumpLinePressureLayouts(out, frame);
     return writeFile(file, out.str());
 }

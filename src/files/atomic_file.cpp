@@ -1,4 +1,5 @@
 #include "files/atomic_file.h"
+#ifndef _WIN32  // the Windows twin is atomic_file_win32.cpp
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -147,3 +148,4 @@ FileResult readWholeFile(const std::string& path, std::size_t limit, std::vector
     size = std::max<std::size_t>(bytes.size(), S_ISREG(st.st_mode) ? st.st_size : 0);
     return {true, {}};
 }
+#endif  // _WIN32

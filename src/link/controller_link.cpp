@@ -3,6 +3,7 @@
 
 #include "link/controller_link.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <thread>
@@ -14,6 +15,39 @@ constexpr int kFrameRepeats = 4;
 constexpr uint8_t kFrameStart = 0x0D;
 constexpr uint8_t kFrameEnd = 0x0A;
 constexpr auto kProgramModeSettle = std::chrono::milliseconds(200);
+
+// Ten bits of 8N1 per byte at the port's baud rate.
+std::chrono::nanoseconds byteTime(const ControllerLink& link) {
+    const int baud = link.port.baudRate() > 0 ? link.port.baudRate() : 9600;
+    return std::chrono::nanoseconds(10'000'000'000LL / baud);
+}
+
+void noteByteWritten(ControllerLink& link) {
+    const auto now = std::chrono::steady_clock::now();
+    if (link.lineFreeAt < now) link.lineFreeAt = now;
+    link.lineFreeAt += byteTime(link);
+}
+
+// Waits until everything written has left: the line time of the bytes written, and the
+// driver's own output queue where the device reports it. False when a stop came first.
+bool waitUntilSent(ControllerLink& link) {
+    constexpr auto kPoll = std::chrono::milliseconds(5);
+    constexpr auto kLimit = std::chrono::seconds(30);  // a stuck queue must not hang the worker
+    const auto deadline = std::chrono::steady_clock::now() + kLimit;
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        const bool clockDone = now >= link.lineFreeAt;
+        if ((clockDone && link.port.BytesWaitingToSend() == 0) || now >= deadline) return true;
+        const auto wait = clockDone ? kPoll
+                                    : std::min<std::chrono::steady_clock::duration>(
+                                          link.lineFreeAt - now, std::chrono::milliseconds(50));
+        if (link.stop != nullptr) {
+            if (!link.stop->sleepFor(wait)) return false;
+        } else {
+            std::this_thread::sleep_for(wait);
+        }
+    }
+}
 
 // Writes `count` bytes, one write each. The first failure marks the line lost, and a lost line
 // takes no more bytes: what follows a gap would reach the controller out of context.
@@ -29,6 +63,7 @@ bool writeUnit(ControllerLink& link, const uint8_t* bytes, int count) {
             link.lost = true;
             return false;
         }
+        noteByteWritten(link);
     }
     return true;
 }
@@ -73,7 +108,9 @@ bool enterProgramMode(ControllerLink& link) {
     if (!link.connected) return true;
     static constexpr uint8_t kEnter[3] = {'R', 'D', 'M'};
     if (!sendCommand(link, kEnter, true)) return false;
-    // The controller needs this long before the first write frame; a stop ends the wait.
+    // The controller needs this long after the command reached it, not after the driver took
+    // it; earlier bytes may still be queued. A stop ends the wait.
+    if (!waitUntilSent(link)) return false;
     if (link.stop != nullptr) return link.stop->sleepFor(kProgramModeSettle);
     std::this_thread::sleep_for(kProgramModeSettle);
     return true;
@@ -94,7 +131,14 @@ bool writeByteAt(ControllerLink& link, int value, unsigned address) {
 bool leaveProgramMode(ControllerLink& link) {
     if (!link.connected) return true;
     static constexpr uint8_t kLeave[3] = {'X', 'D', 'M'};
-    return sendCommand(link, kLeave, false);
+    if (!sendCommand(link, kLeave, false)) return false;
+    // A line that hangs up while its queued bytes go out is only seen here.
+    if (link.port.BytesWaitingToSend() > 0) waitUntilSent(link);
+    if (link.port.HungUp()) {
+        link.lost = true;
+        return false;
+    }
+    return true;
 }
 
 std::string interruptionMessage(const ControllerLink& link, const std::string& operation) {

@@ -2,6 +2,7 @@
 // The link to one controller (port plus connected flag) and the programming primitives.
 // Every transfer runs enterProgramMode, any number of writeByteAt, leaveProgramMode.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -20,6 +21,9 @@ struct ControllerLink {
     /** Stop request of the operation running on this link, or null; primitives check it
      *  between bytes and around every wait. */
     StopFlag* stop = nullptr;
+    /** When the bytes written so far will have crossed the line at the port's baud rate.
+     *  The driver takes kilobytes at once, so a write returning says nothing about the wire. */
+    std::chrono::steady_clock::time_point lineFreeAt{};
 
     bool stopRequested() const { return stop != nullptr && stop->requested(); }
 };

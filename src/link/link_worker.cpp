@@ -263,8 +263,10 @@ void LinkWorker::runJob(Job& job) {
     if (status == LinkStatus::Done && m_stop.requested()) status = LinkStatus::Stopped;
     publishState();
     {
+        // The stop request was for this operation only; a paused stream resumes after it.
         std::lock_guard<std::mutex> lock(m_mutex);
         m_running = false;
+        if (!m_stopping) m_stop.clear();
     }
     if (job.options.wake) job.options.wake();
     // Last act: hand the result over. Nothing of this job is touched afterwards.

@@ -1,5 +1,6 @@
 // POSIX termios implementation of SerialPort. Every operating-system call of the serial line
 // lives in this file.
+#ifndef _WIN32  // the Windows twin is serial_port_win32.cpp
 
 #include "link/serial_port.h"
 
@@ -356,6 +357,20 @@ bool SerialPort::WaitReadable(int timeoutMs) {
     }
 }
 
+int SerialPort::BytesWaitingToSend() {
+    if (m_fd < 0) return 0;
+    int waiting = 0;
+    if (ioctl(m_fd, TIOCOUTQ, &waiting) != 0 || waiting < 0) return 0;
+    return waiting;
+}
+
+bool SerialPort::HungUp() {
+    if (m_fd < 0) return false;
+    pollfd p{m_fd, POLLOUT, 0};
+    if (poll(&p, 1, 0) < 0) return false;
+    return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 std::string openFailureReason(const OpenError& error) {
     switch (error.failure) {
         case OpenFailure::None:
@@ -403,3 +418,4 @@ std::vector<std::string> listSerialPorts() {
     }
     return ports;
 }
+#endif  // _WIN32

@@ -65,6 +65,11 @@ public:
      *  Lets workers wait for the line instead of polling BytesAvailable in a busy loop.
      *  A hung-up line without waiting bytes gives false after the full wait, never at once. */
     bool WaitReadable(int timeoutMs);
+    /** Bytes written but still waiting in the driver to go out; 0 when closed or when the
+     *  device cannot tell (a pseudo-terminal always says 0). */
+    int BytesWaitingToSend();
+    /** True when the other end has hung up (checked without waiting). */
+    bool HungUp();
 
     bool isOpen() const { return m_fd >= 0; }
     /** Why the last Open failed; OpenFailure::None after a successful one. */

@@ -5,14 +5,18 @@
 #include <wx/textctrl.h>
 
 #include "pages/xrc_lookup.h"
+#include "transfers/transfer_checks.h"
+#include "transfers/transfers.h"
 
-A650ePage::A650ePage(wxWindow* page, TuningModel& model)
+A650ePage::A650ePage(wxWindow* page, TuningModel& model, LinkAccess link)
     : m_model(model),
+      m_link(std::move(link)),
       m_transfer(findControl<wxButton>(page, "ID_BUTTON14")),
       m_gauge(findControl<wxGauge>(page, "ID_GAUGE13")) {
     for (size_t i = 0; i < m_fields.size(); ++i) {
         m_fields[i] = findControl<wxTextCtrl>(page, kA650eFieldTable[i].control);
     }
+    m_transfer->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onTransfer(); });
 }
 
 void A650ePage::readInto(ControlSettings& s) const {
@@ -23,4 +27,16 @@ void A650ePage::writeFrom(const ControlSettings& s) {
     for (size_t i = 0; i < m_fields.size(); ++i) {
         m_fields[i]->ChangeValue(wxString::FromUTF8(s.a650e[i]));
     }
+}
+
+void A650ePage::onTransfer() {
+    const ControlSettings settings = m_link.settings();
+    // A field that cannot be sent stops the whole transfer before its first byte.
+    const FieldProblems problems = validateA650e(settings);
+    if (!problems.empty()) {
+        showProblems(m_link.notifier(), problems);
+        return;
+    }
+    runTransfer(m_link, "Transfer A650E", ConnectFirst::Yes,
+                [settings](LinkContext& c) { return transferA650e(c, settings); });
 }

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "model/control_settings.h"
+#include "pages/link_access.h"
 
 class wxButton;
 class wxGauge;
@@ -14,7 +15,7 @@ struct TuningModel;
 
 class A650ePage {
 public:
-    A650ePage(wxWindow* page, TuningModel& model);
+    A650ePage(wxWindow* page, TuningModel& model, LinkAccess link);
 
     /** Reads the table's fields into `into.a650e`; the rest of `into` is left as given. */
     void readInto(ControlSettings& into) const;
@@ -22,7 +23,11 @@ public:
     void writeFrom(const ControlSettings& from);
 
 private:
+    /** "Transfer": checks every field, then connects first if needed and sends. */
+    void onTransfer();
+
     TuningModel& m_model;
+    LinkAccess m_link;
     std::array<wxTextCtrl*, a650eFieldCount> m_fields{};  // by A650eField
     wxButton* m_transfer;
     wxGauge* m_gauge;

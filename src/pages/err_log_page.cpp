@@ -4,8 +4,25 @@
 #include <wx/textctrl.h>
 
 #include "pages/xrc_lookup.h"
+#include "transfers/transfers.h"
 
-ErrLogPage::ErrLogPage(wxWindow* page, TuningModel& model)
+namespace {
+
+const char kNoCodesLoaded[] = "Use load map to retrieve error codes.";
+
+}  // namespace
+
+ErrLogPage::ErrLogPage(wxWindow* page, TuningModel& model, LinkAccess link)
     : m_model(model),
+      m_link(std::move(link)),
       m_codes(findControl<wxTextCtrl>(page, "ID_TEXTCTRL85")),
-      m_clearCodes(findControl<wxButton>(page, "ID_BUTTON36")) {}
+      m_clearCodes(findControl<wxButton>(page, "ID_BUTTON36")) {
+    m_clearCodes->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onClearCodes(); });
+}
+
+void ErrLogPage::onClearCodes() {
+    runTransfer(m_link, "Clear Codes", ConnectFirst::No,
+                [](LinkContext& c) { return clearErrorCodes(c); });
+    // The codes shown came from the last load; only a new load tells what the controller holds.
+    m_codes->ChangeValue(kNoCodesLoaded);
+}

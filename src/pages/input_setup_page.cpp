@@ -4,33 +4,35 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/gauge.h>
+#include <wx/stattext.h>
+
+#include <string>
 
 #include "pages/xrc_lookup.h"
 
 namespace {
 
-// Selectors 1 to 4: "Start", "Set" and the gauge of the live reading.
-const struct {
-    const char* start;
-    const char* set;
-    const char* reading;
-} kSelectors[] = {
-    {"ID_BUTTON21", "ID_BUTTON22", "ID_GAUGE9"},
-    {"ID_BUTTON23", "ID_BUTTON24", "ID_GAUGE10"},
-    {"ID_BUTTON25", "ID_BUTTON26", "ID_GAUGE11"},
-    {"ID_BUTTON28", "ID_BUTTON27", "ID_GAUGE12"},
-};
+const char* const kButtonNames[] = {"SKIP", "Set"};
 
 }  // namespace
 
-InputSetupPage::InputSetupPage(wxWindow* page, TuningModel& model)
+InputSetupPage::InputSetupPage(wxWindow* page, TuningModel& model, LinkAccess link)
     : m_model(model),
+      m_link(std::move(link)),
       m_overdriveGear(findControl<wxChoice>(page, "ID_CHOICE7")),
       m_momentarySignal(findControl<wxCheckBox>(page, "ID_CHECKBOX173")) {
-    for (size_t i = 0; i < m_selectors.size(); ++i) {
-        m_selectors[i] = {findControl<wxButton>(page, kSelectors[i].start),
-                          findControl<wxButton>(page, kSelectors[i].set),
-                          findControl<wxGauge>(page, kSelectors[i].reading)};
+    for (int selector = 1; selector <= 4; ++selector) {
+        const SelectorControls& names = selectorControls(selector);
+        Selector& s = m_selectors[selector - 1];
+        s.start = findControl<wxButton>(page, names.startButton);
+        s.set = findControl<wxButton>(page, names.setButton);
+        s.reading = findControl<wxGauge>(page, names.gauge);
+        s.prompt = findControl<wxStaticText>(page, names.prompt);
+        s.start->Bind(wxEVT_BUTTON, [this, selector](wxCommandEvent&) {
+            onPress(selector, WizardButton::StartSkip);
+        });
+        s.set->Bind(wxEVT_BUTTON,
+                    [this, selector](wxCommandEvent&) { onPress(selector, WizardButton::Set); });
     }
 }
 
@@ -42,4 +44,40 @@ void InputSetupPage::readInto(ControlSettings& s) const {
 void InputSetupPage::writeFrom(const ControlSettings& s) {
     m_overdriveGear->SetSelection(s.overdriveGearIndex);
     m_momentarySignal->SetValue(s.momentarySignal);
+}
+
+int InputSetupPage::selectorReading(int selector) const {
+    return m_selectors.at(selector - 1).lastReading;
+}
+
+void InputSetupPage::setSelectorReading(int selector, int reading) {
+    m_selectors.at(selector - 1).lastReading = reading;
+}
+
+int InputSetupPage::selectorStep(int selector) const {
+    return m_selectors.at(selector - 1).step;
+}
+
+void InputSetupPage::onPress(int selector, WizardButton button) {
+    Selector& s = m_selectors[selector - 1];
+    SelectorInputs inputs;
+    inputs.reading = s.lastReading;
+    inputs.overdriveGearIndex = m_overdriveGear->GetSelection();
+    inputs.momentarySignal = m_momentarySignal->GetValue();
+    const WizardPress press = pressSelectorButton(selector, s.step, button, inputs);
+
+    // The prompt names the position the next press records, so it changes before the write.
+    if (press.prompt) s.prompt->SetLabel(wxString::FromUTF8(*press.prompt));
+    if (press.startLabel) s.start->SetLabel(wxString::FromUTF8(*press.startLabel));
+    s.step = press.step;
+    if (press.reading) s.lastReading = *press.reading;
+    if (!press.sends()) return;
+
+    // The live stream stays paused from the box until the writes are done.
+    const LinkWorker::StreamHold hold = m_link.holdStream();
+    if (press.message) m_link.notifier().showMessage(*press.message, "Message");
+    const std::string what = "Selector " + std::to_string(selector) + " " +
+                             kButtonNames[button == WizardButton::Set ? 1 : 0];
+    runTransfer(m_link, what, ConnectFirst::No,
+                [selector, press](LinkContext& c) { return runWizardPress(c, selector, press); });
 }

@@ -1,21 +1,26 @@
 #pragma once
-// Input Setup page: the four selector calibration steps (Start, Set, reading gauge each) and
-// the overdrive settings, which live only in their controls.
+// Input Setup page: the four selector calibration wizards (Start/SKIP, Set, reading gauge and
+// prompt each) and the overdrive settings, which live only in their controls. Each press gives
+// the texts to show and the bytes to write; the page shows the texts and sends the bytes as one
+// operation on the link.
 
 #include <array>
 
 #include "model/control_settings.h"
+#include "pages/link_access.h"
+#include "transfers/selector_wizard.h"
 
 class wxButton;
 class wxCheckBox;
 class wxChoice;
 class wxGauge;
+class wxStaticText;
 class wxWindow;
 struct TuningModel;
 
 class InputSetupPage {
 public:
-    InputSetupPage(wxWindow* page, TuningModel& model);
+    InputSetupPage(wxWindow* page, TuningModel& model, LinkAccess link);
 
     /** Reads the overdrive choice and "Momentary Signal" into `into`; the rest is left as
      *  given. */
@@ -23,14 +28,27 @@ public:
     /** Writes them back without raising the controls' events. */
     void writeFrom(const ControlSettings& from);
 
+    /** The last raw reading of selector 1..4 (0 to 255), as the live data gives it; "Set"
+     *  records it. */
+    int selectorReading(int selector) const;
+    void setSelectorReading(int selector, int reading);
+    /** The wizard step of selector 1..4; -1 while its wizard is not running. */
+    int selectorStep(int selector) const;
+
 private:
     struct Selector {
         wxButton* start;
         wxButton* set;
         wxGauge* reading;
+        wxStaticText* prompt;
+        int step = -1;
+        int lastReading = 0;
     };
 
+    void onPress(int selector, WizardButton button);
+
     TuningModel& m_model;
+    LinkAccess m_link;
     std::array<Selector, 4> m_selectors{};
     wxChoice* m_overdriveGear;
     wxCheckBox* m_momentarySignal;

@@ -12,6 +12,9 @@
 #include "model/tuning_model.h"
 #include "pages/port_picker.h"
 #include "pages/xrc_lookup.h"
+#include "transfers/selector_wizard.h"
+#include "transfers/transfer_checks.h"
+#include "transfers/transfers.h"
 
 namespace {
 
@@ -61,9 +64,10 @@ T selectedNumber(const wxChoice* choice) {
 }  // namespace
 
 MainSetupPage::MainSetupPage(wxWindow* page, TuningModel& model, MainSetupActions actions,
-                             std::vector<std::string> firstPorts)
+                             LinkAccess link, std::vector<std::string> firstPorts)
     : m_model(model),
       m_actions(std::move(actions)),
+      m_link(std::move(link)),
       m_speedPulses(findControl<wxChoice>(page, "ID_CHOICE4")),
       m_portField(findControl<wxTextCtrl>(page, "ID_TEXTCTRL4")),
       m_portPicker(std::make_unique<PortPicker>(page, m_portField, std::move(firstPorts))),
@@ -128,6 +132,14 @@ MainSetupPage::MainSetupPage(wxWindow* page, TuningModel& model, MainSetupAction
         ->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { m_actions.selectUnits(true); });
     findControl<wxCheckBox>(page, "ID_CHECKBOX172")
         ->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) { m_actions.enableTips(e.IsChecked()); });
+
+    m_transfer->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onTransfer(); });
+    findControl<wxButton>(page, "ID_BUTTON6")->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        onThrottle(true);
+    });
+    findControl<wxButton>(page, "ID_BUTTON7")->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        onThrottle(false);
+    });
 }
 
 MainSetupPage::~MainSetupPage() = default;
@@ -140,6 +152,27 @@ void MainSetupPage::onA650eClicked(bool ticked) {
     } else {
         m_speedPulses->Enable();
     }
+}
+
+void MainSetupPage::onTransfer() {
+    const ControlSettings settings = m_link.settings();
+    // Nothing goes out while a field cannot be sent: a 0 RPM limit or ratio would reach the
+    // controller in its place.
+    const FieldProblems problems = validateMainSetup(settings);
+    if (!problems.empty()) {
+        showProblems(m_link.notifier(), problems);
+        return;
+    }
+    runTransfer(m_link, "Transfer Main Setup", ConnectFirst::Yes,
+                [model = m_model, settings](LinkContext& c) {
+                    return transferMainSetup(c, model, settings);
+                });
+}
+
+void MainSetupPage::onThrottle(bool zero) {
+    const ThrottlePoint point = zero ? ThrottlePoint::Zero : ThrottlePoint::Full;
+    runTransfer(m_link, zero ? "0% TPS" : "100% TPS", ConnectFirst::No,
+                [point](LinkContext& c) { return sendThrottleCalibration(c, point); });
 }
 
 void MainSetupPage::readInto(ControlSettings& s) const {

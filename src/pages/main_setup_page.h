@@ -2,7 +2,8 @@
 // Main Setup page: keeps gearCount, lockupEnabled, the tyre values and the pulses per
 // revolution in step with the page's controls; everything else stays in the controls. The
 // port field, Connect/Disconnect and the user-interface options act on the whole window: the
-// page binds them to the actions the frame gives it.
+// page binds them to the actions the frame gives it. "Transfer" and the throttle calibration
+// buttons run on the link through the frame.
 
 #include <array>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "model/control_settings.h"
+#include "pages/link_access.h"
 
 class wxButton;
 class wxCheckBox;
@@ -33,7 +35,7 @@ struct MainSetupActions {
 class MainSetupPage {
 public:
     /** `firstPorts` are offered at the top of the port drop-down (the demo's simulator). */
-    MainSetupPage(wxWindow* page, TuningModel& model, MainSetupActions actions,
+    MainSetupPage(wxWindow* page, TuningModel& model, MainSetupActions actions, LinkAccess link,
                   std::vector<std::string> firstPorts = {});
     ~MainSetupPage();
 
@@ -59,9 +61,14 @@ private:
     };
 
     void onA650eClicked(bool ticked);
+    /** "Transfer": checks every field, then connects first if needed and sends. */
+    void onTransfer();
+    /** "0% TPS" (zero) or "100% TPS". */
+    void onThrottle(bool zero);
 
     TuningModel& m_model;
     MainSetupActions m_actions;
+    LinkAccess m_link;
     std::vector<Bound<wxTextCtrl, std::string>> m_texts;
     std::vector<Bound<wxChoice, int>> m_choices;
     std::vector<Bound<wxCheckBox, bool>> m_boxes;

@@ -2,20 +2,40 @@
 // Oil Compensation page: the calibration and compensation graphs, their temperature axes
 // (relabelled by the unit choice), the curve buttons and the transfer.
 
+#include <memory>
 #include <vector>
 
+#include "graphs/oil_curve_editor.h"
+#include "pages/link_access.h"
+
 class wxButton;
+class wxCheckBox;
 class wxGauge;
 class wxStaticText;
+class wxTextCtrl;
 class wxWindow;
+class OilCalibrationPanel;
+class OilCompensationPanel;
+struct GraphEditState;
+struct OilLiveValues;
 struct TuningModel;
 
 class OilCompensationPage {
 public:
-    OilCompensationPage(wxWindow* page, TuningModel& model);
+    OilCompensationPage(wxWindow* page, TuningModel& model, GraphEditState& graphEdit,
+                        LinkAccess link);
+    ~OilCompensationPage();
 
     /** Writes the fifteen temperature labels in degrees C or, when `imperial`, F. */
     void relabelUnits(bool imperial);
+    /** The ticks of "Torque Converter", "Line Pressure" and "Accumulator". */
+    CompensationBoxes compensationBoxes() const;
+    /** The compensation graph's cached samples and refit flags. */
+    const OilCurveCache& curveCache() const { return m_curveCache; }
+    /** The compensation dots were replaced (a load): refit every curve at the next paint. */
+    void curvesReplaced() { m_curveCache.markAll(); }
+    /** The live values the graphs mark. */
+    void setLive(const OilLiveValues& live);
 
 private:
     struct TemperatureLabel {
@@ -23,10 +43,22 @@ private:
         int celsius;
     };
 
+    void onSetCalibrationCurve();
+    void onSetCompensationCurve();
+    /** "Transfer": connects first if needed, then sends the dots and fitted blocks. */
+    void onTransfer();
+    void refreshWindow();
+
     TuningModel& m_model;
+    LinkAccess m_link;
     std::vector<TemperatureLabel> m_temperatureLabels;
-    wxWindow* m_calibrationGraph;
-    wxWindow* m_compensationGraph;
+    OilCurveCache m_curveCache;
+    wxCheckBox* m_converterBox;
+    wxCheckBox* m_linePressureBox;
+    wxCheckBox* m_accumulatorBox;
+    std::unique_ptr<OilCalibrationPanel> m_calibrationGraph;
+    std::unique_ptr<OilCompensationPanel> m_compensationGraph;
+    wxWindow* m_page;
     wxButton* m_transfer;
     wxGauge* m_gauge;
 };

@@ -1,10 +1,16 @@
 #include "pages/port_picker.h"
 
+#ifndef _WIN32
 #include <gtk/gtk.h>
+#endif
 #include <wx/button.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
+#ifdef _WIN32
+#include <wx/dcscreen.h>
+#include <wx/settings.h>
+#endif
 
 #include <algorithm>
 
@@ -13,6 +19,7 @@
 
 namespace {
 
+#ifndef _WIN32
 // The size GTK gives the menu when it pops up. A hidden menu reports no size, so it is shown
 // for the measurement; its popup window stays unmapped, so nothing appears on the screen.
 wxSize naturalSize(wxMenu& menu) {
@@ -23,6 +30,21 @@ wxSize naturalSize(wxMenu& menu) {
     if (!visible) gtk_widget_hide(menu.m_menu);
     return wxSize(natural.width, natural.height);
 }
+#else
+// Windows sizes a menu only when it opens: the widest item in the menu font, with the room
+// Windows leaves for check marks and accelerators, is close enough to place it.
+wxSize naturalSize(wxMenu& menu) {
+    wxScreenDC dc;
+    dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+    int width = 0, height = 0;
+    for (const wxMenuItem* item : menu.GetMenuItems()) {
+        const wxSize text = dc.GetTextExtent(item->GetItemLabelText());
+        width = std::max(width, text.x);
+        height += std::max(text.y + 6, wxSystemSettings::GetMetric(wxSYS_MENU_Y));
+    }
+    return wxSize(width + 2 * wxSystemSettings::GetMetric(wxSYS_SMALLICON_X) + 24, height + 6);
+}
+#endif
 
 }  // namespace
 

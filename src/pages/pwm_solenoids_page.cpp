@@ -5,7 +5,10 @@
 #include <wx/gauge.h>
 #include <wx/notebook.h>
 
+#include "graphs/pwm_curve_panel.h"
+#include "model/tuning_model.h"
 #include "pages/xrc_lookup.h"
+#include "transfers/transfers.h"
 
 namespace {
 
@@ -23,18 +26,66 @@ const struct {
     {"ID_PANEL23", "ID_PANEL27", "ID_PANEL28", "ID_CHECKBOX149", "ID_BUTTON18"},
 };
 
+// Bit of a channel in makeDigitalBits: 1 for channel 6 .. 8 for channel 9.
+int makeDigitalBit(int channel) {
+    return 1 << (channel - 6);
+}
+
 }  // namespace
 
-PwmSolenoidsPage::PwmSolenoidsPage(wxWindow* page, TuningModel& model)
+PwmSolenoidsPage::PwmSolenoidsPage(wxWindow* page, TuningModel& model, GraphEditState& graphEdit,
+                                   LinkAccess link)
     : m_model(model),
+      m_link(std::move(link)),
       m_channelBook(findControl<wxNotebook>(page, "ID_NOTEBOOK2")),
       m_gauge(findControl<wxGauge>(page, "ID_GAUGE8")) {
     for (size_t i = 0; i < m_channels.size(); ++i) {
         const auto& names = kChannels[i];
-        m_channels[i] = {findControl<wxWindow>(page, names.page),
-                         findControl<wxWindow>(page, names.tpsGraph),
-                         findControl<wxWindow>(page, names.dutyGraph),
-                         findControl<wxCheckBox>(page, names.makeDigital),
-                         findControl<wxButton>(page, names.transfer)};
+        const int number = 6 + static_cast<int>(i);
+        Channel& c = m_channels[i];
+        c.number = number;
+        c.page = findControl<wxWindow>(page, names.page);
+        c.tpsGraph = std::make_unique<PwmTpsPanel>(findControl<wxWindow>(page, names.tpsGraph),
+                                                   model, graphEdit, number);
+        c.dutyGraph = std::make_unique<PwmDutyPanel>(findControl<wxWindow>(page, names.dutyGraph),
+                                                     model, graphEdit, number);
+        c.makeDigital = findControl<wxCheckBox>(page, names.makeDigital);
+        c.transfer = findControl<wxButton>(page, names.transfer);
+        c.makeDigital->Bind(wxEVT_CHECKBOX, [this, &c](wxCommandEvent&) { onMakeDigital(c); });
+        c.transfer->Bind(wxEVT_BUTTON, [this, number](wxCommandEvent&) { onTransfer(number); });
+    }
+}
+
+PwmSolenoidsPage::~PwmSolenoidsPage() = default;
+
+void PwmSolenoidsPage::onMakeDigital(const Channel& channel) {
+    // The bit follows the box; setting or clearing it (rather than adding or subtracting its
+    // value) keeps the other channels' bits intact when box and bits disagree.
+    const int bit = makeDigitalBit(channel.number);
+    if (channel.makeDigital->GetValue()) {
+        m_model.makeDigitalBits |= bit;
+    } else {
+        m_model.makeDigitalBits &= ~bit;
+    }
+}
+
+void PwmSolenoidsPage::onTransfer(int channel) {
+    runTransfer(m_link, "Transfer PWM Channel " + std::to_string(channel),
+                channel == 6 ? ConnectFirst::Yes : ConnectFirst::No,
+                [model = m_model, channel](LinkContext& c) {
+                    return transferPwmChannel(c, model, channel);
+                });
+}
+
+void PwmSolenoidsPage::showMakeDigital() {
+    for (const Channel& c : m_channels) {
+        c.makeDigital->SetValue((m_model.makeDigitalBits & makeDigitalBit(c.number)) != 0);
+    }
+}
+
+void PwmSolenoidsPage::setLiveTps(int liveTps) {
+    for (Channel& c : m_channels) {
+        c.tpsGraph->setLiveTps(liveTps);
+        c.dutyGraph->setLiveTps(liveTps);
     }
 }

@@ -3,28 +3,47 @@
 // "Make Digital" box and transfer, and the page's progress gauge.
 
 #include <array>
+#include <memory>
+
+#include "pages/link_access.h"
 
 class wxButton;
 class wxCheckBox;
 class wxGauge;
 class wxNotebook;
 class wxWindow;
+class PwmTpsPanel;
+class PwmDutyPanel;
+struct GraphEditState;
 struct TuningModel;
 
 class PwmSolenoidsPage {
 public:
-    PwmSolenoidsPage(wxWindow* page, TuningModel& model);
+    PwmSolenoidsPage(wxWindow* page, TuningModel& model, GraphEditState& graphEdit,
+                     LinkAccess link);
+    ~PwmSolenoidsPage();
+
+    /** Ticks each "Make Digital" box by its bit of makeDigitalBits, as after a load. */
+    void showMakeDigital();
+    /** The live throttle position that channel 6's and 7's graphs mark. */
+    void setLiveTps(int liveTps);
 
 private:
     struct Channel {
+        int number;  // 6 .. 9
         wxWindow* page;
-        wxWindow* tpsGraph;
-        wxWindow* dutyGraph;
+        std::unique_ptr<PwmTpsPanel> tpsGraph;
+        std::unique_ptr<PwmDutyPanel> dutyGraph;
         wxCheckBox* makeDigital;
         wxButton* transfer;
     };
 
+    void onMakeDigital(const Channel& channel);
+    /** A channel's "Transfer". Channel 6 connects first if needed; 7 to 9 do not. */
+    void onTransfer(int channel);
+
     TuningModel& m_model;
+    LinkAccess m_link;
     wxNotebook* m_channelBook;
     std::array<Channel, 4> m_channels{};  // channels 6 to 9
     wxGauge* m_gauge;

@@ -1,48 +1,161 @@
 #include "pages/shift_map_page.h"
 
 #include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/dcclient.h>
 #include <wx/gauge.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/toplevel.h>
 
+#include "graphs/shift_map_panel.h"
+#include "model/control_settings.h"
+#include "model/numeric_fields.h"
 #include "model/tuning_model.h"
 #include "model/units.h"
 #include "pages/xrc_lookup.h"
 
 const ShiftMapControls kEconomyMapControls = {
-    "ID_PANEL2",   "ID_STATICTEXT2", {"ID_STATICTEXT4", "ID_STATICTEXT87", "ID_STATICTEXT9"},
-    "ID_BUTTON29", "ID_BUTTON30",    "ID_BUTTON5",
-    "ID_BUTTON2",  "ID_GAUGE3",
+    ShiftMapKind::Economy, "ID_PANEL2",
+    "ID_STATICTEXT2",      {"ID_STATICTEXT4", "ID_STATICTEXT87", "ID_STATICTEXT9"},
+    "ID_BUTTON29",         "ID_BUTTON30",
+    "ID_TEXTCTRL49",       "ID_TEXTCTRL1",
+    "ID_TEXTCTRL2",        "ID_TEXTCTRL33",
+    "ID_BUTTON5",          "ID_BUTTON2",
+    "ID_GAUGE3",
 };
 const ShiftMapControls kSportMapControls = {
-    "ID_PANEL8",   "ID_STATICTEXT194", {"ID_STATICTEXT148", "ID_STATICTEXT88", "ID_STATICTEXT153"},
-    "ID_BUTTON31", "ID_BUTTON32",      "ID_BUTTON19",
-    "ID_BUTTON11", "ID_GAUGE4",
+    ShiftMapKind::Sport, "ID_PANEL8",
+    "ID_STATICTEXT194",  {"ID_STATICTEXT148", "ID_STATICTEXT88", "ID_STATICTEXT153"},
+    "ID_BUTTON31",       "ID_BUTTON32",
+    "ID_TEXTCTRL50",     "ID_TEXTCTRL52",
+    "ID_TEXTCTRL53",     "ID_TEXTCTRL32",
+    "ID_BUTTON19",       "ID_BUTTON11",
+    "ID_GAUGE4",
 };
 
+namespace {
+
+// A read-out written without raising the field's text event; unchanged text is left alone.
+void showText(wxTextCtrl* field, const wxString& text) {
+    if (field->GetValue() != text) field->ChangeValue(text);
+}
+
+void showNumber(wxTextCtrl* field, int value) {
+    showText(field, wxString::Format("%d", value));
+}
+
+}  // namespace
+
 ShiftMapPage::ShiftMapPage(wxWindow* page, TuningModel& model, const ShiftMapControls& names,
-                           std::shared_ptr<SpeedAxis> axis)
-    : m_model(model),
-      m_axis(std::move(axis)),
-      m_graph(findControl<wxWindow>(page, names.graph)),
+                           GraphEditState& edit, std::function<Notifier&()> notifier)
+    : m_page(page),
+      m_model(model),
+      m_edit(edit),
+      m_notifier(std::move(notifier)),
       m_speedCaption(findControl<wxStaticText>(page, names.speedCaption)),
+      m_tpsReadout(findControl<wxTextCtrl>(page, names.tpsReadout)),
+      m_speedReadout(findControl<wxTextCtrl>(page, names.speedReadout)),
       m_scrollLeft(findControl<wxButton>(page, names.scrollLeft)),
       m_scrollRight(findControl<wxButton>(page, names.scrollRight)),
       m_readStop(findControl<wxButton>(page, names.readStop)),
       m_transfer(findControl<wxButton>(page, names.transfer)),
       m_gauge(findControl<wxGauge>(page, names.gauge)) {
+    // The other shift-map page and Main Setup live in the same notebook.
+    wxWindow* notebook = page->GetParent();
+    const ShiftMapControls& other =
+        names.kind == ShiftMapKind::Economy ? kSportMapControls : kEconomyMapControls;
     for (size_t i = 0; i < m_speedLabels.size(); ++i) {
         m_speedLabels[i] = findControl<wxStaticText>(page, names.speedLabels[i]);
+        m_otherSpeedLabels[i] = findControl<wxStaticText>(notebook, other.speedLabels[i]);
     }
+    m_helpBoxes = {findControl<wxTextCtrl>(page, names.helpBox),
+                   findControl<wxTextCtrl>(notebook, other.helpBox)};
+    m_rpmFields = {findControl<wxTextCtrl>(page, names.rpmReadout),
+                   findControl<wxTextCtrl>(notebook, other.rpmReadout)};
+    for (int gear = 1; gear <= 8; ++gear) {
+        m_gearRatios[gear - 1] = findControl<wxTextCtrl>(notebook, gearRatioControl(gear).c_str());
+    }
+    m_tyreWidth = findControl<wxChoice>(notebook, "ID_CHOICE1");
+    m_rimSize = findControl<wxChoice>(notebook, "ID_CHOICE2");
+    m_aspectRatio = findControl<wxChoice>(notebook, "ID_CHOICE3");
+    m_finalDrive = findControl<wxTextCtrl>(notebook, "ID_TEXTCTRL10");
+
+    m_panel = std::make_unique<ShiftMapPanel>(
+        findControl<wxWindow>(page, names.graph), model, edit, names.kind,
+        [this](int gear) { return readGearRatio(gear); },
+        [this](const ShiftDragResult& result) { showDrag(result); });
+    m_page->Bind(wxEVT_PAINT, &ShiftMapPage::onPagePaint, this);
+    m_scrollLeft->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        scrollTo(scrollSpeedAxisLeft(m_edit.speedOffset));
+    });
+    m_scrollRight->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        scrollTo(scrollSpeedAxisRight(m_edit.speedOffset));
+    });
+}
+
+ShiftMapPage::~ShiftMapPage() {
+    m_page->Unbind(wxEVT_PAINT, &ShiftMapPage::onPagePaint, this);
+}
+
+int ShiftMapPage::speedOffset() const {
+    return m_edit.speedOffset;
+}
+
+void ShiftMapPage::setSpeedOffset(int offset) {
+    m_edit.speedOffset = offset;
 }
 
 void ShiftMapPage::relabelUnits() {
     m_speedCaption->SetLabel(m_model.imperialUnits ? "Speed (MPh)" : "Speed (km/h)");
-    const auto speeds = speedAxisLabels(m_axis->offset, m_model.speedFactor);
-    for (size_t i = 0; i < m_speedLabels.size(); ++i) {
-        m_speedLabels[i]->SetLabel(wxString::Format("%d", speeds[i]));
+    writeSpeedLabels(m_speedLabels);
+}
+
+void ShiftMapPage::writeSpeedLabels(const SpeedLabels& labels) const {
+    const auto speeds = speedAxisLabels(m_edit.speedOffset, m_model.speedFactor);
+    for (size_t i = 0; i < labels.size(); ++i) {
+        labels[i]->SetLabel(wxString::Format("%d", speeds[i]));
     }
+}
+
+void ShiftMapPage::scrollTo(int offset) {
+    m_edit.speedOffset = offset;
+    // Both graphs scroll, so both pages' labels follow; labels that kept the old values would
+    // misstate the speeds on the other page.
+    writeSpeedLabels(m_speedLabels);
+    writeSpeedLabels(m_otherSpeedLabels);
+    wxGetTopLevelParent(m_page)->Refresh();
+}
+
+void ShiftMapPage::onPagePaint(wxPaintEvent&) {
+    wxPaintDC dc(m_page);
+    clipOffChildren(dc, m_page);
+    paintShiftPageAxes(dc);
+    refreshTyreSettings(m_model, TyreFields{m_tyreWidth->GetStringSelection().utf8_string(),
+                                            m_rimSize->GetStringSelection().utf8_string(),
+                                            m_aspectRatio->GetStringSelection().utf8_string(),
+                                            m_finalDrive->GetValue().utf8_string()});
+}
+
+float ShiftMapPage::readGearRatio(int gear) {
+    return parseCheckedFloat(m_gearRatios[gear - 1]->GetValue().utf8_string(), m_notifier());
+}
+
+void ShiftMapPage::showDrag(const ShiftDragResult& result) {
+    const std::string help = shiftLineHelp(result.helpLine);
+    if (!help.empty()) {
+        for (wxTextCtrl* box : m_helpBoxes) showText(box, wxString::FromUTF8(help));
+    }
+    if (!result.moved) return;
+    showNumber(m_tpsReadout, result.tps);
+    showNumber(m_speedReadout, result.speedDisplay);
+    for (wxTextCtrl* field : m_rpmFields) showNumber(field, result.rpm);
 }
 
 void ShiftMapPage::setReadStopLabel(const wxString& label) {
     m_readStop->SetLabel(label);
+}
+
+void ShiftMapPage::onTransfer(std::function<void()> transfer) {
+    m_transfer->Bind(wxEVT_BUTTON, [transfer](wxCommandEvent&) { transfer(); });
 }

@@ -158,7 +158,10 @@ public:
         return !endNow;
     }
     void pause(LinkContext&) override { log("pause"); }
-    void resume(LinkContext&) override { log("resume"); }
+    void resume(LinkContext& c) override {
+        log("resume");
+        if (c.stopRequested()) resumedUnderStop = true;
+    }
     void finish(LinkContext&) override { log("finish"); }
 
     std::vector<std::string> events() {
@@ -171,6 +174,7 @@ public:
     }
     std::atomic<int> steps{0};
     std::atomic<bool> endNow{false};
+    std::atomic<bool> resumedUnderStop{false};
     std::mutex mutex;
 
 private:
@@ -227,6 +231,24 @@ TEST(LinkWorker, HeldStreamStaysPausedBetweenTwoOperations) {
     worker.stopStream(false).get();
     EXPECT_EQ(stream->events(),
               (std::vector<std::string>{"start", "pause", "first half", "second half", "resume"}));
+}
+
+TEST(LinkWorker, StreamResumesFreeOfAStoppedOperationsRequest) {
+    LinkWorker worker;
+    auto stream = std::make_shared<RecordingStream>();
+    worker.startStream(stream);
+    waitForSteps(*stream, 1);
+    std::atomic<bool> started{false};
+    auto stopped = worker.submit([&](LinkContext& c) {
+        started = true;
+        c.sleepFor(30s);
+    });
+    while (!started) std::this_thread::sleep_for(1ms);
+    worker.stopCurrent();
+    EXPECT_EQ(stopped.get().status, LinkStatus::Stopped);
+    waitForSteps(*stream, 2);
+    EXPECT_FALSE(stream->resumedUnderStop) << "the resume bytes would be refused";
+    worker.stopStream(false).get();
 }
 
 TEST(LinkWorker, StreamThatEndsItselfIsGone) {

@@ -11,6 +11,7 @@
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/tooltip.h>
+#include <wx/xrc/xmlres.h>
 
 #include <algorithm>
 #include <chrono>
@@ -358,16 +359,28 @@ TEST(PortPicker, MenuOpensInsideTheWindow) {
 TEST(LinkOperations, WindowKeepsPaintingWithoutInputDuringALongOperation) {
     gearBoxControllerFrame* frame = restartFrame();
     bool handledMeanwhile = false;
-    bool inputEnabledMeanwhile = true;
+    bool inputBlockedMeanwhile = false;
     frame->CallAfter([&] {
         handledMeanwhile = true;
-        inputEnabledMeanwhile = frame->IsEnabled();
+        inputBlockedMeanwhile = frame->linkInputBlocked();
+        // A click on Disconnect while the operation runs must not start a second one.
+        wxCommandEvent click(wxEVT_BUTTON, XRCID("ID_BUTTON13"));
+        click.SetEventObject(named<wxButton>("ID_BUTTON13"));
+        named<wxButton>("ID_BUTTON13")->GetEventHandler()->ProcessEvent(click);
+        wxCommandEvent menu(wxEVT_MENU, XRCID("idMenuConnect"));
+        frame->GetEventHandler()->ProcessEvent(menu);
     });
+    RecordingNotifier messages;
+    frame->setNotifier(&messages);
     frame->runOnLink(
-        [](LinkContext&) { std::this_thread::sleep_for(std::chrono::milliseconds(400)); });
+        [&](LinkContext&) { std::this_thread::sleep_for(std::chrono::milliseconds(400)); });
+    frame->setNotifier(nullptr);
     EXPECT_TRUE(handledMeanwhile) << "events are handled while the operation runs";
-    EXPECT_FALSE(inputEnabledMeanwhile);
-    EXPECT_TRUE(frame->IsEnabled());
+    EXPECT_TRUE(inputBlockedMeanwhile);
+    EXPECT_FALSE(frame->linkInputBlocked());
+    EXPECT_TRUE(frame->IsEnabled()) << "the frame is never greyed out";
+    // Connect to "COM0" would have said "Failed to connect to comport!".
+    EXPECT_TRUE(messages.messages.empty()) << "no operation ran from the swallowed input";
 }
 
 class Connection : public ::testing::Test {

@@ -28,7 +28,7 @@ else
 fi
 
 pages=$(ls shots/*.png | wc -l)
-[ "$pages" -eq 15 ] || { ls shots; fail "expected 11 pages and 4 channel pages, got $pages"; }
+[ "$pages" -eq 16 ] || { ls shots; fail "expected 11 pages, 4 channel pages and channel 6 in the line-pressure layout, got $pages"; }
 for png in shots/*.png; do
     [ "$(head -c 8 "$png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "$png is not a PNG"
 done

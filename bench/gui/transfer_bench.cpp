@@ -1,0 +1,157 @@
+// Send Map To Chip from the window into a simulated controller paced at 9600 baud:
+//  - wall_over_wire: the wall time from the menu command until the controller has received
+//    every byte, over the wire time of those bytes (10 bits each at 9600 baud) plus the 200 ms
+//    pause after each enter command (goal <= 1.05);
+//  - max_event_gap_ms: the longest time the window's event loop went without handling an event
+//    meanwhile, seen by a 5 ms timer (goal <= 50 ms); max_event_gap_after_start_ms leaves out
+//    the first 150 ms, in which the window waits for short operations to end on their own.
+// Needs a display: run under Xvfb.
+
+#include <benchmark/benchmark.h>
+#include <wx/app.h>
+#include <wx/init.h>
+#include <wx/timer.h>
+#include <wx/xrc/xmlres.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/main_frame.h"
+#include "app/page_table.h"
+#include "model/notifier.h"
+#include "sim/pty_simulator.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kBaud = 9600;
+constexpr double kPauseSeconds = 0.2;
+
+// One toolkit and one set of layouts for the whole run, whichever benchmark file comes first.
+void ensureToolkit() {
+    if (!wxTheApp) {
+        if (!wxApp::GetInitializerFunction()) wxApp::SetInstance(new wxApp);
+        static int argc = 1;
+        static char name[] = "transfer_bench";
+        static char* argv[] = {name, nullptr};
+        if (!wxEntryStart(argc, argv)) {
+            std::fprintf(stderr, "transfer_bench: no display (run under xvfb-run)\n");
+            std::exit(2);
+        }
+    }
+    if (!wxXmlResource::Get()->GetResourceNode(kNotebookPages[0].panel)) initGuiResources();
+}
+
+// The longest time between two ticks, from Start() on.
+class GapTimer : public wxTimer {
+public:
+    void begin(int milliseconds) {
+        m_start = m_last = Clock::now();
+        Start(milliseconds);
+    }
+    void Notify() override {
+        const auto now = Clock::now();
+        const double gap = std::chrono::duration<double, std::milli>(now - m_last).count();
+        if (gap > maxGapMs) {
+            maxGapMs = gap;
+            maxGapEndS = std::chrono::duration<double>(now - m_start).count();
+        }
+        if (now - m_start > std::chrono::milliseconds(150)) {
+            maxGapAfterStartMs = std::max(maxGapAfterStartMs, gap);
+        }
+        m_last = now;
+    }
+    /** Counts the time since the last tick as a gap too (the run may end between ticks). */
+    void end() {
+        Stop();
+        Notify();
+    }
+
+    double maxGapMs = 0;
+    double maxGapEndS = 0;  ///< when the longest gap ended, from Start()
+    double maxGapAfterStartMs = 0;
+
+private:
+    Clock::time_point m_start;
+    Clock::time_point m_last;
+};
+
+// Enter commands in a receive log: runs of ten R D M.
+int enterCommands(const std::vector<uint8_t>& log) {
+    const std::string text(log.begin(), log.end());
+    std::string enter;
+    for (int i = 0; i < 10; ++i) enter += "RDM";
+    int count = 0;
+    for (size_t at = text.find(enter); at != std::string::npos; at = text.find(enter, at + 1)) {
+        ++count;
+        at += enter.size() - 1;
+    }
+    return count;
+}
+
+void BM_SendMapToChipAt9600Baud(benchmark::State& state) {
+    ensureToolkit();
+    for (auto _ : state) {
+        tcusim::SimOptions options;
+        options.baud = kBaud;
+        tcusim::PtySimulator sim(options);
+        std::string error;
+        if (!sim.start(&error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        FrameOptions frameOptions;
+        frameOptions.portOverride = sim.devicePath();
+        auto* frame = new gearBoxControllerFrame(nullptr, wxID_ANY, frameOptions);
+        RecordingNotifier messages;
+        frame->setNotifier(&messages);
+        frame->Show();
+        wxTheApp->Yield(true);
+        frame->connectToController();
+
+        GapTimer timer;
+        const auto start = Clock::now();
+        timer.begin(5);
+        wxCommandEvent command(wxEVT_MENU, XRCID("idMenuSendToChip"));
+        command.SetEventObject(frame);
+        frame->ProcessWindowEvent(command);
+        timer.end();  // what follows blocks the event loop on the benchmark's account
+        // The last leave command waits until the line has taken its bytes, so the controller
+        // has everything by now or within a byte's time; the run ends with the last byte.
+        const size_t atReturn = sim.receivedCount();
+        size_t total = atReturn;
+        auto end = Clock::now();
+        while (sim.waitForReceived(total + 1, 100)) {
+            end = Clock::now();
+            total = sim.receivedCount();
+        }
+
+        const double wall = std::chrono::duration<double>(end - start).count();
+        const int enters = enterCommands(sim.received());
+        const double wire = static_cast<double>(total) * 10.0 / kBaud + enters * kPauseSeconds;
+        state.SetIterationTime(wall);
+        state.counters["bytes"] = static_cast<double>(total);
+        state.counters["bytes_after_return"] = static_cast<double>(total - atReturn);
+        state.counters["enter_commands"] = enters;
+        state.counters["wire_s"] = wire;
+        state.counters["wall_over_wire"] = wall / wire;
+        state.counters["max_event_gap_ms"] = timer.maxGapMs;
+        state.counters["max_event_gap_ends_at_s"] = timer.maxGapEndS;
+        state.counters["max_event_gap_after_start_ms"] = timer.maxGapAfterStartMs;
+        if (!messages.messages.empty()) state.SkipWithError(messages.messages[0].text.c_str());
+
+        frame->setNotifier(nullptr);
+        frame->Destroy();
+        wxTheApp->ProcessIdle();
+        sim.stop();
+    }
+}
+BENCHMARK(BM_SendMapToChipAt9600Baud)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace

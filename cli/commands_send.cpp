@@ -1,0 +1,230 @@
+// tcu-cli send, tcu-cli verify.
+
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <string>
+
+#include "cli_support.h"
+#include "commands.h"
+#include "files/map_file.h"
+#include "link/link_worker.h"
+#include "link/memory_layout.h"
+#include "model/solenoid_table_rules.h"
+#include "send_recording.h"
+#include "transfers/transfer_checks.h"
+#include "transfers/transfers.h"
+
+namespace cli {
+
+namespace {
+
+const char kSendHelp[] =
+    "Usage: tcu-cli send MAPFILE --port PORT\n"
+    "Send Map To Chip with the values of the PC map file MAPFILE: the bytes on the line are\n"
+    "those the window sends after Open Map from PC and Send Map To Chip. Settings a map file\n"
+    "does not hold (the A650E slopes, the converter teeth, the overdrive gear, the CH9 column\n"
+    "of the solenoid table) take their start-up values. Every field is checked first; a field\n"
+    "that cannot be sent stops the send before the first byte.\n";
+const CommandSpec kSend{"send", "MAPFILE", 1, 1, true, false, "MAPFILE and --port PORT", kSendHelp};
+
+const char kVerifyHelp[] =
+    "Usage: tcu-cli verify MAPFILE --port PORT\n"
+    "Read the controller's memory back (as Load Map From Chip does) and compare it with what\n"
+    "`tcu-cli send MAPFILE` writes: every address Send Map To Chip writes must hold the last\n"
+    "value it writes there. Lists each address that differs on standard output.\n";
+const CommandSpec kVerify{"verify",   "MAPFILE", 1, 1, true, false, "MAPFILE and --port PORT",
+                          kVerifyHelp};
+
+// The gauges that Send Map To Chip sets together between its steps, first and last.
+constexpr const char* kFirstShared = gauges::kThrottle;
+constexpr const char* kLastShared = gauges::kSelector4;
+
+struct StepName {
+    const char* gauge;
+    const char* name;
+};
+constexpr StepName kStepNames[] = {
+    {gauges::kA650e, "A650E"},         {gauges::kMainSetup, "Main Setup"},
+    {gauges::kSolenoids, "Solenoids"}, {gauges::kEconomy, "economy map"},
+    {gauges::kSport, "sport map"},     {gauges::kPwm, "PWM channels"},
+    {gauges::kRpmShift, "RPM map"},
+};
+
+// The bar of a send: the shared gauges mark the steps (10, 20, 40, 80, then 0 at the end);
+// within a step the page gauge of the running transfer moves the bar towards the next mark.
+class SendProgress {
+public:
+    void operator()(const Progress& p) {
+        const std::string& gauge = p.gauge;
+        if (gauge == kFirstShared) {
+            m_mark = p.value == 0 ? 100 : p.value;
+            m_inShared = true;
+            m_bar.show(m_mark, note());
+            return;
+        }
+        if (m_inShared) {
+            if (gauge == kLastShared) m_inShared = false;
+            return;
+        }
+        for (const StepName& s : kStepNames) {
+            if (gauge == s.gauge) m_note = s.name;
+        }
+        const int fraction = p.value < 0 ? 0 : (p.value > 100 ? 100 : p.value);
+        const int at = m_mark + (nextMark() - m_mark) * fraction / 100;
+        if (at > m_shown) m_shown = at;
+        m_bar.show(m_shown > m_mark ? m_shown : m_mark, note());
+    }
+    void clear() { m_bar.clear(); }
+
+private:
+    std::string note() const {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::steady_clock::now() - m_start)
+                                 .count();
+        return m_note + (m_note.empty() ? "" : ", ") + std::to_string(seconds) + " s";
+    }
+    int nextMark() const {
+        for (int mark : {10, 20, 40, 80}) {
+            if (mark > m_mark) return mark;
+        }
+        return 100;
+    }
+
+    ProgressBar m_bar{"Send Map To Chip"};
+    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+    int m_mark = 0;
+    int m_shown = 0;
+    bool m_inShared = false;
+    std::string m_note;
+};
+
+// Field checks of Send Map To Chip, before the port is touched.
+bool fieldsSendable(const ControlSettings& settings, const std::string& path,
+                    const std::string& nothingDone) {
+    const FieldProblems problems = validateSendAll(settings);
+    if (problems.empty()) return true;
+    for (const FieldProblem& p : problems) printError(p.text);
+    printError(nothingDone + ": " + path + " holds values Send Map To Chip cannot send.");
+    return false;
+}
+
+std::string describeAddress(unsigned address) {
+    std::string out;
+    for (MemoryItemId id : itemsAt(address)) {
+        const MemoryItem& item = memoryItem(id);
+        if (!out.empty()) out += " / ";
+        out += item.name;
+        if (item.control[0] != '\0') out += std::string(" (") + item.control + ")";
+    }
+    return out;
+}
+
+// A map file opened as "Open Map from PC" opens it in a window that has just started: against
+// the start-up model and settings and a fresh Solenoids page whose rules run; the masks are
+// then rebuilt from the page's ticks, as Send Map To Chip does before sending.
+struct OpenedMap {
+    TuningModel model;
+    ControlSettings settings;
+};
+bool openMapForSending(const std::string& path, OpenedMap& out) {
+    TuningModel model = defaultTuningModel();
+    ControlSettings settings;
+    SolenoidTableState table;
+    const MapFileOpen opened = openMapFile(path, model, settings);
+    if (!opened.ok) {
+        printError(opened.error);
+        return false;
+    }
+    applyOpenedMap(opened.map, model, settings, table);
+    if (const std::string problems = mapFileProblemsText(opened.map, path); !problems.empty())
+        printError("warning: " + problems);
+    rebuildSolenoidMasks(table, model.solenoids);
+    out.model = std::move(model);
+    out.settings = std::move(settings);
+    return true;
+}
+
+// Parses the arguments, opens the map and checks its fields. -1 to go on, else the exit status.
+int takeMapCommand(const CommandSpec& spec, int argc, char** argv, CommandLine& line,
+                   OpenedMap& map) {
+    if (const int status = takeCommandLine(spec, argc, argv, line); status >= 0) return status;
+    const std::string& path = line.operands.front();
+    const std::string nothingDone =
+        spec.name == std::string("verify") ? "Nothing was verified" : "Nothing was sent";
+    if (!openMapForSending(path, map) || !fieldsSendable(map.settings, path, nothingDone))
+        return kExitCannotUse;
+    return -1;
+}
+
+}  // namespace
+
+int sendCommand(int argc, char** argv) {
+    CommandLine line;
+    OpenedMap map;
+    if (const int status = takeMapCommand(kSend, argc, argv, line, map); status >= 0) return status;
+    const std::string& path = line.operands.front();
+    StopOnSignals signals;
+    ControllerLink link;
+    if (!openControllerLink(line.port, link, &signals.flag)) return kExitCannotUse;
+    RecordingNotifier messages;
+    SendProgress progress;
+    LinkContext context(link, messages, signals.flag, std::ref(progress));
+    const bool sent = sendAllToController(context, map.model, map.settings);
+    progress.clear();
+    printMessages(messages);
+    if (!sent) return kExitLineLost;
+    std::printf("sent %s to %s\n", path.c_str(), line.port.c_str());
+    return kExitOk;
+}
+
+int verifyCommand(int argc, char** argv) {
+    CommandLine line;
+    OpenedMap map;
+    if (const int status = takeMapCommand(kVerify, argc, argv, line, map); status >= 0)
+        return status;
+    StopOnSignals signals;
+    ControllerLink link;
+    if (!openControllerLink(line.port, link, &signals.flag)) return kExitCannotUse;
+    // What the send writes is worked out while the controller is read.
+    auto expected = std::async(std::launch::async, [&map, &signals] {
+        return recordSendAll(map.model, map.settings, signals.flag);
+    });
+    RecordingNotifier messages;
+    const LoadResult loaded = readControllerMemory(link, signals.flag, messages);
+    const StreamWrites writes = expected.get();
+    printMessages(messages);
+    if (signals.signal() != 0) {
+        printError("Stopped; nothing was verified.");
+        return kExitReadFailed;
+    }
+    if (!loaded.image) {
+        printError("Nothing was verified: the controller's memory could not be read.");
+        return exitStatusOf(loaded);
+    }
+    if (!writes.ok) {
+        printError("cannot work out what Send Map To Chip writes: " + writes.error);
+        return kExitCannotUse;
+    }
+
+    const MemoryImage& image = *loaded.image;
+    unsigned checked = 0, differing = 0;
+    for (unsigned address = 0; address < kControllerMemorySize; ++address) {
+        if (!writes.last[address]) continue;
+        ++checked;
+        const int want = *writes.last[address];
+        if (image[address] == want) continue;
+        if (differing++ == 0) std::printf("address  controller  map  item\n");
+        std::printf("%7u  %10d  %3d  %s\n", address, image[address], want,
+                    describeAddress(address).c_str());
+    }
+    if (differing > 0) {
+        std::printf("%u of the %u bytes Send Map To Chip writes differ on %s.\n", differing,
+                    checked, line.port.c_str());
+        return kExitDiffers;
+    }
+    std::printf("all %u bytes Send Map To Chip writes match on %s.\n", checked, line.port.c_str());
+    return kExitOk;
+}
+
+}  // namespace cli

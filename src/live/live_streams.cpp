@@ -1,0 +1,104 @@
+#include "live/live_streams.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kBitsPerByte = 10;  // 8N1: start bit, eight data bits, stop bit
+constexpr int kDefaultBaud = 9600;
+
+// How long `bytes` take on a line of `baud`.
+std::chrono::microseconds lineTime(int baud, size_t bytes) {
+    const long long rate = baud > 0 ? baud : kDefaultBaud;
+    return std::chrono::microseconds(static_cast<long long>(bytes) * kBitsPerByte * 1000000 / rate);
+}
+
+}  // namespace
+
+FrameReader::FrameReader(const FrameFormat& format, StreamTiming timing)
+    : m_parser(format), m_timing(timing), m_lastFrame(StreamClock::now()) {}
+
+void FrameReader::send(LinkContext& context, const StreamBytes& sequence) {
+    if (!sendBytes(context.link, sequence.data(), static_cast<int>(sequence.size())) &&
+        context.link.lost)
+        m_lineFailed = true;
+}
+
+void FrameReader::begin(LinkContext& context, const StreamBytes& sequence) {
+    m_parser.reset();
+    send(context, sequence);
+    m_lastFrame = StreamClock::now();
+}
+
+void FrameReader::readWaiting(SerialPort& port, const OnFrame& onFrame) {
+    uint8_t buffer[256];
+    int waiting = port.BytesAvailable();
+    while (waiting > 0) {
+        const int n = port.Read(buffer, std::min<int>(waiting, sizeof buffer));
+        if (n <= 0) return;
+        waiting -= n;
+        const auto at = StreamClock::now();
+        m_parser.feed(buffer, static_cast<size_t>(n), [&](const uint8_t* frame) {
+            m_lastFrame = at;
+            onFrame(frame, at);
+        });
+    }
+}
+
+bool FrameReader::step(LinkContext& context, const StreamBytes& reRequest, const OnFrame& onFrame,
+                       const char* what) {
+    ControllerLink& link = context.link;
+    if (!m_lineFailed) {
+        if (!link.port.isOpen()) {
+            // Nothing can arrive; a closed port must not turn the slices into a spin.
+            context.sleepFor(m_timing.wait);
+        } else if (link.port.WaitReadable(static_cast<int>(m_timing.wait.count()))) {
+            readWaiting(link.port, onFrame);
+            // Let the rest of a begun frame arrive before reading again, rather than waking up
+            // for every byte of it.
+            const size_t wanted = m_parser.bytesWanted();
+            if (wanted > 0)
+                context.sleepFor(std::min<std::chrono::microseconds>(
+                    lineTime(link.port.baudRate(), wanted), m_timing.wait));
+        }
+        if (StreamClock::now() - m_lastFrame >= m_timing.silence) {
+            ++m_reRequests;
+            send(context, reRequest);
+            m_lastFrame = StreamClock::now();
+        }
+    }
+    if (m_lineFailed) {
+        context.messages.showMessage(interruptionMessage(link, what), "Message");
+        return false;
+    }
+    return true;
+}
+
+StreamCounters FrameReader::counters() const {
+    const FrameParserStats stats = m_parser.stats();
+    return {stats.frames, stats.skippedFrames, stats.skippedBytes, m_reRequests};
+}
+
+LiveStream::LiveStream(StreamTiming timing, Listener everyFrame)
+    : FrameStream(kLiveFrameFormat,
+                  {startLiveSequence(), stopLiveSequence(), startLiveSequence(), stopLiveSequence(),
+                   liveReRequest(), "reading live data"},
+                  timing, std::move(everyFrame)) {}
+
+LiveValues LiveStream::decode(const uint8_t* bytes) const {
+    LiveFrameBytes frame;
+    std::copy_n(bytes, frame.size(), frame.begin());
+    return decodeLiveFrame(frame);
+}
+
+// The live stream was stopped by the start's prefix; resuming needs no prefix again.
+GraphStream::GraphStream(bool liveWasOn, StreamTiming timing, Listener everyFrame)
+    : FrameStream(kGraphFrameFormat,
+                  {graphStartSequence(liveWasOn), graphStopSequence(), graphStartSequence(false),
+                   graphStopSequence(), graphReRequest(), "reading graph data"},
+                  timing, std::move(everyFrame)) {}
+
+const StreamBytes& GraphStream::finishSequence() const {
+    static const StreamBytes leave = graphLeaveSequence();
+    return m_end == GraphStreamEnd::Leave ? leave : FrameStream::finishSequence();
+}

@@ -1,0 +1,69 @@
+// Send Map To Chip, and Clear Codes.
+
+#include <array>
+
+#include "link/memory_layout.h"
+#include "transfers/transfer_run.h"
+#include "transfers/transfer_steps.h"
+#include "transfers/transfers.h"
+
+namespace {
+
+struct SharedGauge {
+    const char* name;
+    int range;
+};
+// The gauges Send Map To Chip moves together, in this order each time.
+constexpr std::array<SharedGauge, 11> kSendAllGauges{{
+    {gauges::kThrottle, 100},
+    {gauges::kMainSetup, 100},
+    {gauges::kEconomy, 100},
+    {gauges::kSport, 100},
+    {gauges::kRpmShift, 100},
+    {gauges::kSolenoids, 100},
+    {gauges::kPwm, 100},
+    {gauges::kSelector1, 255},
+    {gauges::kSelector2, 255},
+    {gauges::kSelector3, 255},
+    {gauges::kSelector4, 255},
+}};
+
+// Every shared gauge at `percent` of its range.
+bool allGauges(LinkContext& context, int percent) {
+    for (const SharedGauge& g : kSendAllGauges) {
+        context.progress(g.name, (percent * g.range + 50) / 100);
+    }
+    return true;
+}
+
+const std::string kSendAll = "Send Map To Chip";
+
+std::string within(const std::string& step) {
+    return kSendAll + " (" + step + ")";
+}
+
+}  // namespace
+
+bool sendAllToController(LinkContext& context, const TuningModel& model,
+                         const ControlSettings& settings) {
+    using namespace transfer_steps;
+    if (!acceptFields(context, validateSendAll(settings), kSendAll)) return false;
+    const auto pwm = [&](int channel) {
+        return pwmChannel(context, within(pwmChannelName(channel)), model, channel);
+    };
+    return a650e(context, within(kA650e), settings) &&
+           mainSetup(context, within(kMainSetup), model, settings) && allGauges(context, 10) &&
+           solenoids(context, within(kSolenoids), model) && allGauges(context, 20) &&
+           economyMap(context, within(kEconomyMap), model) &&
+           sportMap(context, within(kSportMap), model) && pwm(6) && allGauges(context, 40) &&
+           pwm(7) && pwm(8) && pwm(9) && allGauges(context, 80) &&
+           rpmMap(context, within(kRpmMap), model) && allGauges(context, 0);
+}
+
+bool clearErrorCodes(LinkContext& context) {
+    TransferRun run(context, "Clear Codes");
+    run.enter();
+    for (int code = 1; code <= 5; ++code) run.write(0, errorFlagAddress(code));
+    run.leave();
+    return run.ok();
+}

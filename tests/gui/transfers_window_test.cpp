@@ -1,0 +1,437 @@
+// The window's transfers against the simulated controller: each Transfer button, Send Map To
+// Chip, the throttle and selector calibrations and Clear Codes send through the link worker;
+// fields that cannot be sent stop a transfer before its first byte; a lost line is reported;
+// the window keeps handling events and the gauges move while a transfer runs.
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/gauge.h>
+#include <wx/stattext.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/xrc/xmlres.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "graphs/shift_map_editor.h"
+#include "gui_test_support.h"
+#include "link/connection.h"
+#include "model/notifier.h"
+#include "model/solenoid_table_rules.h"
+#include "pages/input_setup_page.h"
+#include "sim/pty_simulator.h"
+
+namespace {
+
+using AddressValues = std::vector<std::pair<unsigned, int>>;
+
+template <class T>
+T* named(const char* name) {
+    T* window = dynamic_cast<T*>(findNamed(name));
+    EXPECT_NE(window, nullptr) << name;
+    return window;
+}
+
+void clickButton(const char* name) {
+    auto* button = named<wxButton>(name);
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    button->HandleWindowEvent(event);
+}
+
+void clickCheckBox(const std::string& name, bool ticked) {
+    auto* box = named<wxCheckBox>(name.c_str());
+    box->SetValue(ticked);
+    wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
+    event.SetEventObject(box);
+    event.SetInt(ticked ? 1 : 0);
+    box->HandleWindowEvent(event);
+}
+
+void chooseMenu(const char* id) {
+    wxCommandEvent event(wxEVT_MENU, XRCID(id));
+    event.SetEventObject(testFrame());
+    testFrame()->ProcessWindowEvent(event);
+}
+
+void setText(const char* name, const std::string& text) {
+    named<wxTextCtrl>(name)->ChangeValue(wxString::FromUTF8(text));
+}
+
+std::string statusText(int field) {
+    return testFrame()->statusBar()->GetStatusText(field).utf8_string();
+}
+
+std::string label(const char* name) {
+    return named<wxWindow>(name)->GetLabel().utf8_string();
+}
+
+bool fileExists(const char* path) {
+    std::FILE* f = std::fopen(path, "rb");
+    if (f) std::fclose(f);
+    return f != nullptr;
+}
+
+// Memory bytes of the simulator that differ from what the case expects, as text.
+std::string memoryMismatches(const tcusim::PtySimulator& sim, const AddressValues& expected) {
+    const std::vector<uint8_t> memory = sim.memory();
+    std::string out;
+    for (const auto& [address, value] : expected) {
+        if (memory.at(address) != (value & 0xFF)) {
+            out += "  [" + std::to_string(address) + "] expected " + std::to_string(value & 0xFF) +
+                   ", actual " + std::to_string(memory.at(address)) + "\n";
+        }
+    }
+    return out;
+}
+
+// A simulated controller and a fresh window whose port field names it (not connected yet).
+class TransfersWindow : public ::testing::Test {
+protected:
+    void SetUp() override { std::remove(comPortFileName); }
+    void TearDown() override {
+        if (frame) frame->setNotifier(nullptr);
+        if (sim) sim->stop();
+        std::remove(comPortFileName);
+    }
+
+    void start(tcusim::SimOptions options = {}) {
+        if (sim) sim->stop();
+        sim = std::make_unique<tcusim::PtySimulator>(options);
+        std::string error;
+        ASSERT_TRUE(sim->start(&error)) << error;
+        frame = restartFrame();
+        messages.messages.clear();
+        frame->setNotifier(&messages);
+        setText("ID_TEXTCTRL4", sim->devicePath());
+    }
+    void connect() {
+        clickButton("ID_BUTTON3");
+        ASSERT_TRUE(frame->link().connected);
+    }
+    std::string messageTexts() const {
+        std::string out;
+        for (const auto& m : messages.messages) out += "[" + m.caption + "] " + m.text + "\n";
+        return out;
+    }
+
+    std::unique_ptr<tcusim::PtySimulator> sim;
+    gearBoxControllerFrame* frame = nullptr;
+    RecordingNotifier messages;
+};
+
+struct ClickCase {
+    const char* what;                                        // status bar name
+    std::function<void(gearBoxControllerFrame&)> prepare;    // edits before the click
+    std::function<void(gearBoxControllerFrame&)> press;      // the click
+    bool connectsFirst;                                      // else connected beforehand
+    const char* gauge;                                       // the page's gauge, 0 at the end
+    std::function<AddressValues(const TuningModel&)> bytes;  // a few bytes the controller holds
+};
+
+std::function<void(gearBoxControllerFrame&)> click(const char* button) {
+    return [button](gearBoxControllerFrame&) { clickButton(button); };
+}
+
+void nothing(gearBoxControllerFrame&) {}
+
+// Encodings of a shift map's and the RPM map's first point.
+AddressValues firstMapPoint(const LineSet& map, unsigned speedAddress) {
+    const Point p = map.at(0).at(0);
+    return {{speedAddress, p.x / 5}, {speedAddress + 1, static_cast<int>((300 - p.y) / 3.0)}};
+}
+AddressValues firstRpmPoint(const LineSet& map) {
+    const Point p = map.at(0).at(0);
+    const int e = 20 * p.x;
+    return {{485, e / 255}, {486, e % 255}, {487, (300 - p.y) / 3}};
+}
+
+TEST_F(TransfersWindow, EachTransferSendsItsBytes) {
+    const ClickCase cases[] = {
+        {"Transfer Main Setup",
+         [](gearBoxControllerFrame&) {
+             setText("ID_TEXTCTRL6", "4000");
+             setText("ID_TEXTCTRL11", "3.35");
+             setText("ID_TEXTCTRL15", "0.75");
+         },
+         click("ID_BUTTON9"), true, "ID_GAUGE2",
+         [](const TuningModel& m) {
+             return AddressValues{{1019, 200}, {368, m.gearCount}, {369, 15}, {370, 175},
+                                  {385, 1},    {386, 80},          {393, 0},  {394, 75}};
+         }},
+        {"Transfer A650E",
+         [](gearBoxControllerFrame&) {
+             setText("ID_TEXTCTRL66", "3.35");  // 2->1 ratio
+             setText("ID_TEXTCTRL34", "2.29");  // 2->3 ratio, as hundredths
+             setText("ID_TEXTCTRL82", "250");   // slope 1-2, sent divided by 10
+         },
+         click("ID_BUTTON14"), true, "ID_GAUGE13",
+         [](const TuningModel&) {
+             return AddressValues{{1020, 80}, {1023, 229}, {1018, 219}, {992, 25}};
+         }},
+        {"Transfer Solenoids",
+         [](gearBoxControllerFrame&) {
+             clickCheckBox(solenoidCellName(SolenoidRow::Park, 1), true);
+             // A CH9 gear cell only changes its tick: the transfer rebuilds the masks.
+             clickCheckBox(solenoidCellName(SolenoidRow::Reverse, 9), true);
+         },
+         click("ID_BUTTON8"), true, "ID_GAUGE7",
+         [](const TuningModel&) {
+             return AddressValues{{401, 1}, {402, 0}, {626, 2}, {627, 0}};
+         }},
+        {"Transfer Economy Map", nothing, click("ID_BUTTON2"), true, "ID_GAUGE3",
+         [](const TuningModel& m) { return firstMapPoint(m.economyMap, 0); }},
+        {"Transfer Sport Map", nothing, click("ID_BUTTON11"), true, "ID_GAUGE4",
+         [](const TuningModel& m) { return firstMapPoint(m.sportMap, 184); }},
+        {"Transfer RPM Shift", nothing, click("ID_BUTTON12"), true, "ID_GAUGE5",
+         [](const TuningModel& m) { return firstRpmPoint(m.rpmMap); }},
+        {"Transfer PWM Channel 6", nothing, click("ID_BUTTON17"), true, "ID_GAUGE8",
+         [](const TuningModel& m) {
+             const PointList& tps = m.ch6TpsCurve;
+             auto y = [](const Point& p) { return (300 - p.y) / 3; };
+             return AddressValues{{429, tps[0].x / 2}, {430, y(tps[0])},    {630, tps[2].x / 2},
+                                  {631, y(tps[2])},    {632, tps[3].x / 2}, {633, y(tps[3])}};
+         }},
+        // Channel 7 with the default curves; it does not connect by itself.
+        {"Transfer PWM Channel 7", nothing, click("ID_BUTTON10"), false, "ID_GAUGE8",
+         [](const TuningModel&) {
+             return AddressValues{{443, 0},   {444, 100}, {445, 100}, {446, 0},  {447, 0},
+                                  {448, 0},   {449, 1},   {450, 25},  {456, 90}, {634, 0},
+                                  {637, 100}, {801, 0},   {700, 100}, {701, 3},  {702, 235},
+                                  {925, 1},   {928, 100}, {706, 52},  {707, 69}, {708, 0}};
+         }},
+        {"Transfer Oil Compensation", nothing, click("ID_BUTTON33"), true, "ID_GAUGE6",
+         [](const TuningModel&) {
+             return AddressValues{{958, 10}, {959, 45}, {978, 4}, {979, 27},
+                                  {980, 1},  {987, 45}, {988, 0}};
+         }},
+    };
+    for (const ClickCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        start();
+        if (!c.connectsFirst) connect();
+        c.prepare(*frame);
+        named<wxGauge>(c.gauge)->SetValue(37);
+        c.press(*frame);
+
+        EXPECT_TRUE(messages.messages.empty()) << messageTexts();
+        EXPECT_TRUE(frame->link().connected);
+        EXPECT_EQ(statusText(1), std::string(c.what) + ": done");
+        EXPECT_TRUE(fileExists(comPortFileName)) << "connected through the port field";
+        EXPECT_EQ(named<wxGauge>(c.gauge)->GetValue(), 0);
+        EXPECT_FALSE(sim->inProgramMode());
+        EXPECT_EQ(memoryMismatches(*sim, c.bytes(frame->model())), "");
+        EXPECT_EQ(sim->writeCounters().rejected, 0) << "every write inside programming mode";
+    }
+}
+
+TEST_F(TransfersWindow, ThrottleCalibrationAndClearCodes) {
+    tcusim::SimOptions options;
+    options.errorFlags = {1, 4};
+    start(options);
+    connect();
+
+    clickButton("ID_BUTTON6");
+    ASSERT_TRUE(sim->waitForReceived(40, 2000));
+    const std::vector<uint8_t> received = sim->received();
+    std::string expected;
+    for (int i = 0; i < 10; ++i) expected += "C0";
+    for (int i = 0; i < 10; ++i) expected += "XX";
+    EXPECT_EQ(std::string(received.begin(), received.end()), expected);
+    EXPECT_EQ(sim->throttleCalibration().zeroCalibrations, 1);
+    EXPECT_EQ(statusText(1), "0% TPS: done");
+
+    clickButton("ID_BUTTON7");
+    EXPECT_EQ(sim->throttleCalibration().fullCalibrations, 1);
+
+    setText("ID_TEXTCTRL85", "\nCode: #01 ...");
+    clickButton("ID_BUTTON36");
+    EXPECT_EQ(memoryMismatches(*sim, {{994, 0}, {995, 0}, {996, 0}, {997, 0}, {998, 0}}), "");
+    EXPECT_EQ(named<wxTextCtrl>("ID_TEXTCTRL85")->GetValue(),
+              "Use load map to retrieve error codes.");
+    EXPECT_EQ(statusText(1), "Clear Codes: done");
+    EXPECT_TRUE(messages.messages.empty()) << messageTexts();
+}
+
+struct BadFieldCase {
+    const char* field;
+    const char* text;
+    std::function<void()> press;
+    const char* mentions;  // the field's name in the message
+};
+
+TEST_F(TransfersWindow, AFieldThatCannotBeSentStopsTheTransferBeforeItsFirstByte) {
+    const BadFieldCase cases[] = {
+        {"ID_TEXTCTRL6", "4x00", [] { clickButton("ID_BUTTON9"); }, "Max RPM after gear down"},
+        {"ID_TEXTCTRL7", "70000", [] { clickButton("ID_BUTTON9"); }, "Min RPM after gear up"},
+        {"ID_TEXTCTRL66", "6", [] { clickButton("ID_BUTTON14"); }, "A650E 2->1 Ratio"},
+        {"ID_TEXTCTRL12", "abc", [] { chooseMenu("idMenuSendToChip"); }, "2nd"},
+        {"ID_TEXTCTRL61", "300", [] { chooseMenu("idMenuSendToChip"); }, "A650E 1->2"},
+    };
+    for (const BadFieldCase& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " = " + c.text);
+        start();
+        setText(c.field, c.text);
+        named<wxGauge>("ID_GAUGE2")->SetValue(37);
+        c.press();
+
+        ASSERT_FALSE(messages.messages.empty());
+        EXPECT_NE(messages.messages[0].text.find(c.mentions), std::string::npos)
+            << messages.messages[0].text;
+        EXPECT_EQ(sim->receivedCount(), 0u);
+        EXPECT_FALSE(frame->link().connected) << "not even a connect";
+        EXPECT_FALSE(fileExists(comPortFileName));
+        EXPECT_EQ(named<wxGauge>("ID_GAUGE2")->GetValue(), 37) << "no gauge moved";
+    }
+}
+
+// With no controller to reach only the gauges move; the outcome says the transfer failed.
+TEST_F(TransfersWindow, WithoutAConnectionOnlyTheGaugesMove) {
+    start();
+    setText("ID_TEXTCTRL4", "COM0");
+    named<wxGauge>("ID_GAUGE2")->SetValue(37);
+    clickButton("ID_BUTTON9");
+    ASSERT_EQ(messages.messages.size(), 1u) << messageTexts();
+    EXPECT_EQ(messages.messages[0].text.rfind("Failed to connect to comport!", 0), 0u);
+    EXPECT_EQ(named<wxGauge>("ID_GAUGE2")->GetValue(), 0);
+    EXPECT_EQ(statusText(1).rfind("Transfer Main Setup: failed (Failed to connect to comport!", 0),
+              0u)
+        << statusText(1);
+
+    messages.messages.clear();
+    named<wxGauge>("ID_GAUGE8")->SetValue(37);
+    clickButton("ID_BUTTON15");  // channel 8 tries no connect
+    EXPECT_TRUE(messages.messages.empty()) << messageTexts();
+    EXPECT_EQ(named<wxGauge>("ID_GAUGE8")->GetValue(), 0);
+    EXPECT_EQ(statusText(1), "Transfer PWM Channel 8: failed");
+    EXPECT_EQ(statusText(0), "Not connected");
+    EXPECT_EQ(sim->receivedCount(), 0u);
+}
+
+struct HangUpCase {
+    long long hangupAfter;
+    std::function<void()> press;
+    const char* status;
+    const char* named;  // the transfer the message names
+};
+
+// The controller hangs up inside an enter command; the writer learns of it at its first write
+// frame after the 200 ms pause (bytes written later could still sit in the line's buffer).
+TEST_F(TransfersWindow, ALostLineStopsTheTransferAndSaysSo) {
+    // Send Map To Chip reaches the economy map after the A650E (25 writes), Main Setup (43)
+    // and Solenoids (21) transfers: 20 bytes a write, 30 a mode command, Main Setup leaving
+    // twice.
+    constexpr long long kEconomyStart = (60 + 25 * 20) + (90 + 43 * 20) + (60 + 21 * 20);
+    const HangUpCase cases[] = {
+        {15, [] { clickButton("ID_BUTTON9"); }, "Transfer Main Setup", "the Main Setup transfer"},
+        {kEconomyStart + 15, [] { chooseMenu("idMenuSendToChip"); }, "Send Map To Chip",
+         "Send Map To Chip (the economy map transfer)"},
+    };
+    for (const HangUpCase& c : cases) {
+        SCOPED_TRACE(c.status);
+        tcusim::SimOptions options;
+        options.hangupAfter = c.hangupAfter;
+        start(options);
+        connect();
+        c.press();
+
+        ASSERT_EQ(messages.messages.size(), 1u) << messageTexts();
+        const std::string& text = messages.messages[0].text;
+        EXPECT_EQ(text, "Connection lost on " + sim->devicePath() + ": " + c.named +
+                            " did not finish. Check the cable and the controller's power, then "
+                            "connect again.\nThe controller may now hold a partly written "
+                            "calibration. Sending it again once the connection is back "
+                            "completes it.");
+        EXPECT_EQ(statusText(1).rfind(std::string(c.status) + ": failed (Connection lost", 0), 0u)
+            << statusText(1);
+        EXPECT_EQ(statusText(0), "Connection lost on " + sim->devicePath());
+        EXPECT_TRUE(frame->IsEnabled());
+    }
+}
+
+// Records what the window does while Send Map To Chip runs: timer ticks and the shared gauges.
+class Watcher : public wxTimer {
+public:
+    void Notify() override {
+        ++ticks;
+        if (testFrame()->linkInputBlocked()) ++ticksWithInputOff;
+        note(throttleGauge, named<wxGauge>("ID_GAUGE1")->GetValue());
+        note(selectorGauge, named<wxGauge>("ID_GAUGE9")->GetValue());
+    }
+    static void note(std::vector<int>& seen, int value) {
+        if (seen.empty() || seen.back() != value) seen.push_back(value);
+    }
+
+    int ticks = 0;
+    int ticksWithInputOff = 0;
+    std::vector<int> throttleGauge;
+    std::vector<int> selectorGauge;
+};
+
+TEST_F(TransfersWindow, SendMapToChipKeepsTheWindowHandlingEvents) {
+    start();
+    Watcher watcher;
+    for (const char* gauge : {"ID_GAUGE1", "ID_GAUGE9"}) named<wxGauge>(gauge)->SetValue(5);
+    watcher.Start(5);
+    chooseMenu("idMenuSendToChip");
+    watcher.Stop();
+    watcher.Notify();  // the values at the end
+
+    EXPECT_TRUE(messages.messages.empty()) << messageTexts();
+    EXPECT_EQ(statusText(1), "Send Map To Chip: done");
+    EXPECT_GT(watcher.ticksWithInputOff, 1) << "timer events ran while input was off";
+    EXPECT_TRUE(frame->IsEnabled());
+    // The shared gauges step through 10, 20, 40, 80 and 0, the selector gauges (range 255)
+    // through the same fractions of their range.
+    EXPECT_EQ(watcher.throttleGauge, (std::vector<int>{5, 10, 20, 40, 80, 0}));
+    EXPECT_EQ(watcher.selectorGauge, (std::vector<int>{5, 26, 51, 102, 204, 0}));
+
+    const TuningModel& m = frame->model();
+    AddressValues expected = firstMapPoint(m.economyMap, 0);
+    for (const auto& b : firstMapPoint(m.sportMap, 184)) expected.push_back(b);
+    for (const auto& b : firstRpmPoint(m.rpmMap)) expected.push_back(b);
+    expected.insert(expected.end(), {{1019, 200}, {369, 15}, {370, 175}, {1020, 80}, {700, 100}});
+    EXPECT_EQ(memoryMismatches(*sim, expected), "");
+    EXPECT_EQ(sim->writeCounters().rejected, 0);
+}
+
+TEST_F(TransfersWindow, SelectorWizardsShowTheirStepsAndWriteTheirPositions) {
+    start();
+    connect();
+    sim->setMemoryByte(601, 77);
+    sim->setMemoryByte(1011, 9);
+    frame->inputSetup().setSelectorReading(1, 0);
+
+    clickButton("ID_BUTTON21");  // Start: nothing is sent
+    EXPECT_EQ(label("ID_BUTTON21"), "SKIP");
+    EXPECT_EQ(label("ID_STATICTEXT164"), "Park");
+    EXPECT_EQ(sim->receivedCount(), 0u);
+
+    clickButton("ID_BUTTON22");  // Set records the reading; 0 is reserved and goes out as 2
+    EXPECT_EQ(label("ID_STATICTEXT164"), "Reverse");
+    EXPECT_EQ(frame->inputSetup().selectorReading(1), 2);
+    clickButton("ID_BUTTON21");  // SKIP: 0, inside programming mode
+    EXPECT_EQ(label("ID_STATICTEXT164"), "Neutral");
+    EXPECT_EQ(frame->inputSetup().selectorStep(1), 2);
+    EXPECT_EQ(memoryMismatches(*sim, {{600, 2}, {601, 0}}), "");
+    EXPECT_EQ(statusText(1), "Selector 1 SKIP: done");
+
+    clickButton("ID_BUTTON25");
+    EXPECT_EQ(label("ID_STATICTEXT167"), "Overdrive");
+    clickButton("ID_BUTTON25");
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].text, "Overdrive feature will be disabled.");
+    EXPECT_EQ(messages.messages[0].caption, "Message");
+    EXPECT_EQ(label("ID_BUTTON25"), "Start");
+    EXPECT_EQ(label("ID_STATICTEXT167"), "Complete");
+    EXPECT_EQ(memoryMismatches(*sim, {{1011, 0}}), "");
+    EXPECT_EQ(sim->writeCounters().rejected, 0);
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+// Send Map To Chip against the simulated controller: the memory it leaves, its gauges, a link
+// that is not connected, and a line that hangs up on the way.
+
+#include <set>
+
+#include "link/connection.h"
+#include "link/memory_items.h"
+#include "model/tuning_model.h"
+#include "transfer_test_support.h"
+#include "transfers/transfers.h"
+
+using namespace transfertest;
+
+namespace {
+
+using Id = MemoryItemId;
+
+// Bytes of the whole sequence: A650E 25 writes, Main Setup 43 and a second leave, Solenoids 21,
+// economy 184, sport 184 frames of 30 bytes, channel 6 three passes of 44 writes, channels 7 to
+// 9 one pass each, RPM map twice 36.
+constexpr std::size_t kModes = 30;
+constexpr std::size_t kSendAllBytes = (2 * kModes + 25 * 20) + (3 * kModes + 43 * 20) +
+                                      (2 * kModes + 21 * 20) + (2 * kModes + 184 * 20) +
+                                      (2 * kModes + 184 * 30) + (2 * kModes + 3 * 44 * 20) +
+                                      3 * (2 * kModes + 44 * 20) + (2 * kModes + 72 * 20);
+
+// Where the economy, sport and channel 6 transfers start in the sequence.
+constexpr long long kEconomyStart =
+    (2 * kModes + 25 * 20) + (3 * kModes + 43 * 20) + (2 * kModes + 21 * 20);
+constexpr long long kSportStart = kEconomyStart + 2 * kModes + 184 * 20;
+constexpr long long kPwm6Start = kSportStart + 2 * kModes + 184 * 30;
+
+TuningModel editedModel() {
+    TuningModel m = defaultTuningModel();
+    m.gearCount = 6;
+    m.economyMap[2][1] = {400, 60};
+    m.sportMap[14][0] = {35, 250};
+    m.rpmMap[0][0] = {250, 150};
+    m.solenoids.parkMask = 0x21;
+    m.solenoids.channel9MaskB = 4;
+    m.makeDigitalBits = 5;
+    m.ch8DutyCurve[2] = {60, 120};
+    return m;
+}
+
+ControlSettings editedSettings() {
+    ControlSettings s;
+    s.tyreWidthIndex = 9;  // 205/65 R15, 2 pulses, 3.26: 1.12
+    s.rimSizeIndex = 5;
+    s.aspectRatioIndex = 7;
+    s.speedPulsesIndex = 1;
+    s.maxRpmAfterGearDown = "4000";
+    s.gearRatios[4] = "0.75";
+    s.a650eTicked = true;
+    s.a650eText(A650eField::Shift12Ratio) = "2.29";
+    return s;
+}
+
+const std::vector<int> kShared = {10, 20, 40, 80, 0};
+const std::vector<int> kSharedSelector = {26, 51, 102, 204, 0};  // the same share of 255
+
+TEST_F(TransferSim, SendMapToChipLeavesTheTableImage) {
+    const TuningModel model = editedModel();
+    const ControlSettings settings = editedSettings();
+    const Bytes before = sim().memory();
+    LinkContext c = context();
+    EXPECT_TRUE(sendAllToController(c, model, settings));
+    const Bytes got = received(kSendAllBytes);
+    EXPECT_EQ(got.size(), kSendAllBytes);
+    EXPECT_FALSE(sim().inProgramMode());
+    EXPECT_TRUE(messages.messages.empty());
+
+    // The table's bytes for every item these transfers write; the fitted values and the
+    // road-speed digits are computed by their transfers and checked on their own.
+    MemoryImage expected{};
+    std::copy(before.begin(), before.begin() + expected.size(), expected.begin());
+    RecordingNotifier quiet;
+    for (ItemWriter w :
+         {ItemWriter::A650e, ItemWriter::MainSetup, ItemWriter::Solenoids, ItemWriter::EconomyMap,
+          ItemWriter::SportMap, ItemWriter::PwmChannels, ItemWriter::RpmMap}) {
+        applyWrites(expected, memoryWritesFor(model, settings, quiet, w));
+    }
+    std::set<unsigned> computed;
+    for (Id id : {Id::PwmFitCh6, Id::PwmFitCh7, Id::PwmFitCh8, Id::PwmFitCh9, Id::PwmLineASigns,
+                  Id::PwmLineBValues, Id::RoadSpeedConstant, Id::PulsesPerRevolution}) {
+        for (unsigned a = memoryItem(id).address; a < memoryItem(id).end(); ++a) computed.insert(a);
+    }
+    const Bytes memory = sim().memory();
+    std::string wrong;
+    for (unsigned a = 0; a < expected.size(); ++a) {
+        if (!computed.count(a) && memory[a] != expected[a])
+            wrong += " " + std::to_string(a) + ":" + std::to_string(memory[a]) +
+                     "!=" + std::to_string(expected[a]);
+    }
+    EXPECT_EQ(wrong, "") << "address:actual!=expected";
+    // Road-speed digits and pulses, channel 7's signs of C and M, the A650E ratio 2.29.
+    EXPECT_EQ((std::vector<int>{memory[852], memory[853], memory[854], memory[855], memory[801],
+                                memory[925], memory[1018]}),
+              (std::vector<int>{1, 1, 2, 2, 0, 1, 229}));
+
+    // Every transfer gauge: the values of its own transfer, then 10, 20, 40, 80, 0 between the
+    // steps (the selector gauges the same share of 255).
+    const auto join = [](std::initializer_list<std::vector<int>> parts) {
+        std::vector<int> all;
+        for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    const std::vector<int> shiftMap = {0,   0,   0,   0,   0,   100, 100, 100, 100, 100, 200,
+                                       200, 200, 200, 200, 300, 0,   0,   0,   0,   0,   100,
+                                       100, 100, 100, 100, 200, 200, 200, 200, 200, 300, 0};
+    const std::vector<int> pwm6 = {20, 40, 80, 100, 0};
+    const std::pair<const char*, std::vector<int>> expectedGauges[] = {
+        {"ID_GAUGE1", {10, 20, 40, 80, 0}},
+        {"ID_GAUGE2", {10, 50, 100, 0, 10, 20, 40, 80, 0}},
+        {"ID_GAUGE3", join({{10, 20}, shiftMap, {40, 80, 0}})},
+        {"ID_GAUGE4", join({{10, 20}, shiftMap, {40, 80, 0}})},
+        {"ID_GAUGE5", {10, 20, 40, 80, 20, 40, 0, 0}},
+        {"ID_GAUGE7", {10, 20, 60, 100, 0, 20, 40, 80, 0}},
+        {"ID_GAUGE8", join({{10, 20},
+                            pwm6,
+                            pwm6,
+                            pwm6,
+                            {40},
+                            {20, 60, 65, 75, 100, 0},
+                            {20, 40, 60, 100, 0},
+                            {20, 40, 60, 100, 0},
+                            {80, 0}})},
+        {"ID_GAUGE9", kSharedSelector},
+        {"ID_GAUGE10", kSharedSelector},
+        {"ID_GAUGE11", kSharedSelector},
+        {"ID_GAUGE12", kSharedSelector},
+        {"ID_GAUGE13", {50, 45, 80, 0}},
+        {"ID_GAUGE6", {}},
+    };
+    for (const auto& [gauge, values] : expectedGauges)
+        EXPECT_EQ(gaugeValues(gauge), values) << gauge;
+}
+
+// Not connected: with the port open only the sport map's frames go out; the gauges move.
+TEST_F(TransferSim, SendMapToChipWithoutConnection) {
+    link.connected = false;
+    const TuningModel model = editedModel();
+    LinkContext c = context();
+    EXPECT_TRUE(sendAllToController(c, model, editedSettings()));
+    const Bytes got = received(184 * 30);
+    EXPECT_EQ(got.size(), 184u * 30);
+    EXPECT_EQ(sim().writeCounters().accepted, 0);
+    EXPECT_EQ(gaugeValues("ID_GAUGE7"), kShared) << "the Solenoids transfer moves nothing";
+    EXPECT_EQ(gaugeValues("ID_GAUGE11"), kSharedSelector);
+    EXPECT_EQ(gaugeValues("ID_GAUGE5"), (std::vector<int>{10, 20, 40, 80, 20, 40, 0, 0}));
+}
+
+// The line hangs up during a transfer: it stops there, says which transfer did not finish and
+// that sending again completes the calibration, and is not reported as done. The writer learns
+// of the hang-up at its first write after the simulator closed the line, and written bytes may
+// sit in the line's buffer for a while; a hang-up inside the enter command is therefore seen at
+// the first write frame after the 200 ms pause, in the transfer it belongs to.
+TEST(TransferHangUp, TheTransferThatDidNotFinishIsNamed) {
+    struct Case {
+        long long hangupAfter;
+        bool sendAll;
+        const char* named;
+    };
+    const Case cases[] = {
+        {15, false, "the economy map transfer"},
+        {kEconomyStart + 15, true, "Send Map To Chip (the economy map transfer)"},
+        {kSportStart + 15, true, "Send Map To Chip (the sport map transfer)"},
+        {kPwm6Start + 15, true, "Send Map To Chip (the channel 6 PWM transfer)"},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.named);
+        simtest::ScratchDir dir;
+        tcusim::SimOptions options;
+        options.hangupAfter = tc.hangupAfter;
+        tcusim::PtySimulator sim(options);
+        std::string error;
+        ASSERT_TRUE(sim.start(&error)) << error;
+        const std::string device = sim.devicePath();
+        LinkWorker worker;
+        auto result =
+            worker
+                .submit([&](LinkContext& c) {
+                    if (!connectToController(c.link, device, dir.path("COMPORT.txt"), c.messages))
+                        return false;
+                    return tc.sendAll ? sendAllToController(c, editedModel(), editedSettings())
+                                      : transferEconomyMap(c, editedModel());
+                })
+                .get();
+        EXPECT_EQ(result.status, LinkStatus::Failed);
+        EXPECT_EQ(result.value, std::optional<bool>(false));
+        ASSERT_EQ(result.messages.size(), 1u);
+        EXPECT_EQ(result.messages[0].text,
+                  "Connection lost on " + device + ": " + tc.named +
+                      " did not finish. Check the cable and the controller's power, then connect "
+                      "again.\nThe controller may now hold a partly written calibration. Sending "
+                      "it again once the connection is back completes it.");
+        EXPECT_EQ(sim.receivedCount(), static_cast<std::size_t>(tc.hangupAfter));
+        sim.stop();
+    }
+}
+
+}  // namespace
