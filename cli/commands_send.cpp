@@ -2,11 +2,16 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
 #include <future>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "cli_support.h"
 #include "commands.h"
+#include "files/backups.h"
 #include "files/map_file.h"
 #include "link/link_worker.h"
 #include "link/memory_layout.h"
@@ -20,12 +25,16 @@ namespace cli {
 namespace {
 
 const char kSendHelp[] =
-    "Usage: tcu-cli send MAPFILE --port PORT\n"
+    "Usage: tcu-cli send MAPFILE --port PORT [--backup DIR]\n"
     "Send Map To Chip with the values of the PC map file MAPFILE: the bytes on the line are\n"
     "those the window sends after Open Map from PC and Send Map To Chip. Settings a map file\n"
     "does not hold (the A650E slopes, the converter teeth, the overdrive gear, the CH9 column\n"
     "of the solenoid table) take their start-up values. Every field is checked first; a field\n"
-    "that cannot be sent stops the send before the first byte.\n";
+    "that cannot be sent stops the send before the first byte.\n"
+    "--backup DIR (or --backup=DIR) first reads the controller's calibration and saves it in\n"
+    "DIR as the PC map file `tcu-cli read` would write, named by date and time\n"
+    "(2026-12-15_14-03-22.txt); DIR keeps the newest 50. When it cannot be read nothing is\n"
+    "sent (exit status 4).\n";
 const CommandSpec kSend{"send", "MAPFILE", 1, 1, true, false, "MAPFILE and --port PORT", kSendHelp};
 
 const char kVerifyHelp[] =
@@ -157,16 +166,94 @@ int takeMapCommand(const CommandSpec& spec, int argc, char** argv, CommandLine& 
     return -1;
 }
 
+// Takes --backup DIR (or --backup=DIR) out of the arguments; the others are left in `rest`
+// for the common parser. Returns "" or what is wrong.
+std::string takeBackupOption(int argc, char** argv, std::vector<char*>& rest, std::string& folder) {
+    std::string problem;
+    bool optionsDone = false, seen = false;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool backup = arg == "--backup" || arg.rfind("--backup=", 0) == 0;
+        if (optionsDone || !backup) {
+            optionsDone = optionsDone || arg == "--";
+            rest.push_back(argv[i]);
+            continue;
+        }
+        const size_t eq = arg.find('=');
+        const std::string value =
+            eq != std::string::npos ? arg.substr(eq + 1) : (i + 1 < argc ? argv[++i] : "");
+        if (problem.empty() && seen) problem = "--backup is given twice.";
+        if (problem.empty() && value.empty()) problem = "--backup needs a folder.";
+        seen = true;
+        folder = value;
+    }
+    return problem;
+}
+
+// The backup folder exists (it is created with its parents) and takes files, checked before
+// the port is touched.
+bool backupFolderUsable(const std::string& folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::u8path(folder), ec);
+    if (ec) {
+        printError("cannot use the backup folder " + folder + ": " + ec.message() + ".");
+        return false;
+    }
+    std::tm anyDay{};
+    anyDay.tm_mday = 1;
+    return outputWritable(folder + "/" + backupFileName(anyDay));
+}
+
+// Reads the controller and saves its calibration in `folder`. -1 to go on with the send, else
+// the exit status (nothing was sent).
+int backUpController(ControllerLink& link, StopFlag& stop, const std::string& folder) {
+    RecordingNotifier messages;
+    const LoadResult loaded = readControllerMemory(link, stop, messages);
+    printMessages(messages);
+    if (!loaded.image) {
+        printError(
+            "Nothing was sent: the controller's calibration could not be read for the "
+            "backup.");
+        return kExitReadFailed;
+    }
+    const BackupResult backup = backupMemoryImage(folder, *loaded.image, std::time(nullptr));
+    if (!backup.ok) {
+        printError(backup.reason);
+        printError("Nothing was sent: the backup could not be saved.");
+        return kExitCannotUse;
+    }
+    if (!backup.warning.empty()) printError("warning: " + backup.warning);
+    std::printf("saved the controller's calibration in %s\n", backup.path.c_str());
+    std::fflush(stdout);
+    return -1;
+}
+
 }  // namespace
 
 int sendCommand(int argc, char** argv) {
+    std::vector<char*> rest;
+    std::string backupFolder;
+    const std::string backupProblem = takeBackupOption(argc, argv, rest, backupFolder);
+    const int restCount = static_cast<int>(rest.size());
+    if (!backupProblem.empty()) {
+        // --help still wins; otherwise nothing is opened.
+        CommandLine probe;
+        parseCommandLine(kSend, restCount, rest.data(), probe);
+        if (!probe.help) return usageError(kSend.name, backupProblem);
+    }
     CommandLine line;
     OpenedMap map;
-    if (const int status = takeMapCommand(kSend, argc, argv, line, map); status >= 0) return status;
+    if (const int status = takeMapCommand(kSend, restCount, rest.data(), line, map); status >= 0)
+        return status;
+    if (!backupFolder.empty() && !backupFolderUsable(backupFolder)) return kExitCannotUse;
     const std::string& path = line.operands.front();
     StopOnSignals signals;
     ControllerLink link;
     if (!openControllerLink(line.port, link, &signals.flag)) return kExitCannotUse;
+    if (!backupFolder.empty()) {
+        if (const int status = backUpController(link, signals.flag, backupFolder); status >= 0)
+            return status;
+    }
     RecordingNotifier messages;
     SendProgress progress;
     LinkContext context(link, messages, signals.flag, std::ref(progress));

@@ -14,7 +14,9 @@ const char kUsage[] =
     "Usage: tcu-cli COMMAND [OPTIONS]\n"
     "\n"
     "Commands:\n"
-    "  send MAPFILE --port PORT       Send Map To Chip with the values of a PC map file\n"
+    "  send MAPFILE --port PORT [--backup DIR]\n"
+    "                                 Send Map To Chip with the values of a PC map file;\n"
+    "                                 --backup first saves what the controller holds in DIR\n"
     "  verify MAPFILE --port PORT     read the controller back and list every byte that Send\n"
     "                                 Map To Chip writes and the controller does not hold\n"
     "  read --port PORT -o MAPFILE    Load Map From Chip, saved as a PC map file\n"
@@ -22,6 +24,9 @@ const char kUsage[] =
     "  show MAPFILE                   a readable listing of a PC map file\n"
     "  write --port PORT ADDRESS=VALUE [ADDRESS=VALUE ...]\n"
     "                                 write single bytes into the controller's memory\n"
+    "  log --port PORT [-o FILE.csv] [--graph] [--seconds N]\n"
+    "                                 the live stream (or the graph stream) as CSV rows, until\n"
+    "                                 Ctrl-C or N seconds\n"
     "  ports                          list the serial ports found on this computer\n"
     "  help, --help                   show this text\n"
     "  --version                      show the program's version\n"
@@ -40,7 +45,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"send", cli::sendCommand},   {"verify", cli::verifyCommand}, {"read", cli::readCommand},
     {"dump", cli::dumpCommand},   {"show", cli::showCommand},     {"write", cli::writeCommand},
-    {"ports", cli::portsCommand},
+    {"ports", cli::portsCommand}, {"log", cli::logCommand},
 };
 
 }  // namespace

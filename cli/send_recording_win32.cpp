@@ -35,8 +35,8 @@ StreamWrites recordSendAll(const TuningModel& model, const ControlSettings& sett
     const std::string name = "\\\\.\\pipe\\tcu-cli-send-" + std::to_string(GetCurrentProcessId()) +
                              "-" + std::to_string(counter++);
     HANDLE pipe = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                                   PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 4096, 65536, 0,
-                                   nullptr);
+                                   PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 4096, 65536,
+                                   0, nullptr);
     if (pipe == INVALID_HANDLE_VALUE) {
         failed.error = systemError("cannot make a pipe");
         return failed;

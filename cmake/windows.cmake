@@ -10,7 +10,7 @@ endif()
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 # No DLL beyond Windows' own: the C++ runtime and the threads library go in whole.
-add_link_options(-static -static-libgcc -static-libstdc++)
+add_link_options(-static -static-libgcc -static-libstdc++ $<$<CONFIG:Release>:-s>)
 
 # ---------------------------------------------------------------------------
 # Core: the same sources as on Linux; each POSIX file has a *_win32.cpp twin beside it and

@@ -1,7 +1,7 @@
 #include "sim/controller_core.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cstdlib>
 
 namespace tcusim {
 
@@ -12,64 +12,6 @@ constexpr uint8_t kFrameEnd = 0x0A;
 
 constexpr uint8_t kDefaultFirmwareMajor = 1;
 constexpr uint8_t kDefaultFirmwareMinor = 6;
-
-// One drive cycle of the simulated vehicle: pull away, cruise, slow down, stop.
-constexpr double kCycleTicks = 1200.0;  // 60 s at 50 ms per tick
-constexpr double kPi = 3.14159265358979323846;
-
-// Four-speed gearbox driving the live values.
-constexpr double kGearRatios[] = {2.80, 1.53, 1.00, 0.70};
-constexpr double kFinalDrive = 3.9;
-constexpr double kWheelCircumference = 1.95;  // metres
-constexpr int kIdleRpm = 750;
-
-struct DriveSample {
-    int speed;  // km/h
-    int tps;    // percent
-    int gear;   // 1..4
-    int rpm;
-    int oilTemp;        // degrees C
-    int oilSensorRaw;   // 0..255, falls as the oil warms
-    int ratio;          // hundredths
-    int lineComp;       // hundredths of a percent, signed
-    int converterComp;  // hundredths of a percent, signed
-    int accComp;        // hundredths of a percent, signed
-    int converterSlip;  // rpm shown under "TC"
-    bool lockedUp;
-    int jitter;  // -2..2, small noise on the raw selector readings
-};
-
-int clampInt(double v, int lo, int hi) {
-    return std::min(hi, std::max(lo, static_cast<int>(std::lround(v))));
-}
-
-DriveSample sampleAt(uint64_t tick) {
-    DriveSample s{};
-    const double theta = 2.0 * kPi * static_cast<double>(tick % 1200) / kCycleTicks;
-    s.speed = clampInt(60.0 - 60.0 * std::cos(theta), 0, 250);
-    s.tps = clampInt(12.0 + 40.0 * std::sin(theta) + 6.0 * std::sin(7.0 * theta), 0, 100);
-    s.gear = s.speed < 15 ? 1 : s.speed < 35 ? 2 : s.speed < 60 ? 3 : 4;
-    const double ratio = kGearRatios[s.gear - 1];
-    const double wheelRpm = s.speed / 3.6 / kWheelCircumference * 60.0;
-    s.rpm = std::max(kIdleRpm, clampInt(wheelRpm * ratio * kFinalDrive, 0, 8000));
-    s.ratio = clampInt(ratio * 100.0, 0, 400);
-
-    // The oil warms from 20 C towards 85 C over a few minutes, with a slow wobble.
-    const double t = static_cast<double>(tick);
-    s.oilTemp =
-        clampInt(20.0 + 65.0 * (1.0 - std::exp(-t / 2400.0)) + 2.0 * std::sin(t / 300.0), -40, 150);
-    s.oilSensorRaw = clampInt(220.0 - 1.6 * s.oilTemp, 0, 255);
-
-    // Compensations follow the oil temperature around 60 C.
-    s.lineComp = (60 - s.oilTemp) * 12;
-    s.converterComp = (60 - s.oilTemp) * 8;
-    s.accComp = (60 - s.oilTemp) * 5;
-
-    s.lockedUp = s.gear == 4 && s.tps < 60;
-    s.converterSlip = s.lockedUp ? 0 : clampInt(60.0 + 3.0 * s.tps, 0, 2000);
-    s.jitter = static_cast<int>((tick * 37) % 5) - 2;
-    return s;
-}
 
 void putPair(uint8_t* at, int value) {
     at[0] = static_cast<uint8_t>(value / 255);
@@ -85,19 +27,23 @@ void putSigned(uint8_t* at, int value) {
 }  // namespace
 
 ControllerCore::ControllerCore(size_t memorySize)
-    : m_memory(std::max(memorySize, kMemorySize), 0), m_dumpLength(kMemorySize) {
+    : m_memory(std::max(memorySize, kMemorySize), 0),
+      m_vehicle(calibrationFromMemory(m_memory)),
+      m_dumpLength(kMemorySize) {
     setFirmwareVersion(kDefaultFirmwareMajor, kDefaultFirmwareMinor);
 }
 
 bool ControllerCore::setMemoryByte(unsigned address, uint8_t value) {
     if (address >= m_memory.size()) return false;
     m_memory[address] = value;
+    m_calibrationStale = true;
     return true;
 }
 
 bool ControllerCore::loadMemory(const std::vector<uint8_t>& image) {
     if (image.size() > m_memory.size()) return false;
     std::copy(image.begin(), image.end(), m_memory.begin());
+    m_calibrationStale = true;
     return true;
 }
 
@@ -219,30 +165,41 @@ void ControllerCore::appendDump(std::vector<uint8_t>& out) {
     }
 }
 
-LiveFrame ControllerCore::liveFrame(uint64_t tick) {
-    const DriveSample s = sampleAt(tick);
+void ControllerCore::refreshCalibration() {
+    if (!m_calibrationStale) return;
+    m_vehicle.setCalibration(calibrationFromMemory(m_memory));
+    m_calibrationStale = false;
+}
+
+void ControllerCore::advanceTo(uint64_t tick) {
+    if (tick <= m_vehicle.state().tick) return;
+    refreshCalibration();
+    while (m_vehicle.state().tick < tick) m_vehicle.step();
+}
+
+LiveFrame ControllerCore::liveFrame() {
+    refreshCalibration();
+    const VehicleState& s = m_vehicle.state();
     LiveFrame f{};
     f[0] = 0x0A;
     f[1] = 'S';
-    f[2] = static_cast<uint8_t>(s.speed);
+    f[2] = static_cast<uint8_t>(s.speedKmh);
     f[3] = static_cast<uint8_t>(s.tps);
     f[4] = 'D';  // gear lever in Drive
     f[5] = static_cast<uint8_t>(s.gear);
     f[6] = 0;
-    f[7] = 'E';  // economy mode
+    f[7] = 'E';  // economy mode: the economy map chooses the gears
     f[8] = 'N';  // overdrive not disabled
     putPair(&f[9], s.rpm);
-    f[11] = static_cast<uint8_t>(150 + s.jitter);  // gear lever raw reading (Drive)
-    f[12] = static_cast<uint8_t>(40 + s.jitter);   // driving mode raw reading (Economy)
-    f[13] = static_cast<uint8_t>(210 + s.jitter);  // overdrive switch raw reading
-    f[14] = static_cast<uint8_t>(90 + s.jitter);   // low range / lock gear raw reading
+    for (size_t i = 0; i < s.selectorReading.size(); ++i)
+        f[11 + i] = static_cast<uint8_t>(s.selectorReading[i]);
     f[15] = 0;
     putPair(&f[16], s.converterSlip);
-    putSigned(&f[18], s.lineComp);
-    putSigned(&f[21], s.converterComp);
-    f[24] = static_cast<uint8_t>(s.oilTemp < 0 ? -s.oilTemp : s.oilTemp);
-    f[25] = s.oilTemp < 0 ? 1 : 0;
-    putSigned(&f[26], s.accComp);
+    putSigned(&f[18], s.lineCompensation);
+    putSigned(&f[21], s.converterCompensation);
+    f[24] = static_cast<uint8_t>(std::min(std::abs(s.oilTemperature), 255));
+    f[25] = s.oilTemperature < 0 ? 1 : 0;
+    putSigned(&f[26], s.accumulatorCompensation);
     f[29] = static_cast<uint8_t>(s.oilSensorRaw);
     f[30] = '4';  // low range off
     f[31] = 'E';
@@ -250,29 +207,30 @@ LiveFrame ControllerCore::liveFrame(uint64_t tick) {
     return f;
 }
 
-GraphFrame ControllerCore::graphFrame(uint64_t tick) {
-    const DriveSample s = sampleAt(tick);
-    // Shift solenoids (CH1, CH2) by gear, as on a common four-speed: on = 100.
-    static constexpr uint8_t kShiftA[] = {100, 100, 0, 0};
-    static constexpr uint8_t kShiftB[] = {0, 100, 100, 0};
+GraphFrame ControllerCore::graphFrame() {
+    refreshCalibration();
+    const VehicleState& s = m_vehicle.state();
+    const auto duty = [&](int channel) {
+        return static_cast<uint8_t>(m_vehicle.channelDuty(channel));
+    };
     GraphFrame f{};
     uint8_t* d = &f[1];
     f[0] = 'G';
-    d[0] = static_cast<uint8_t>(s.speed);
+    d[0] = static_cast<uint8_t>(s.speedKmh);
     d[1] = static_cast<uint8_t>(s.tps);
     d[2] = static_cast<uint8_t>(s.rpm / 255);
     d[3] = 0;
     d[4] = static_cast<uint8_t>(s.rpm % 255);
-    d[5] = static_cast<uint8_t>(20 + s.tps / 3);  // CH7 duty
-    d[6] = static_cast<uint8_t>(30 + s.tps / 2);  // CH6 duty (line pressure)
-    d[7] = kShiftA[s.gear - 1];                   // CH1
-    d[8] = kShiftB[s.gear - 1];                   // CH2
+    d[5] = duty(7);
+    d[6] = duty(6);
+    d[7] = duty(1);
+    d[8] = duty(2);
     d[9] = 0;
-    d[10] = s.lockedUp ? 100 : 0;                       // CH3 lock-up
-    d[11] = static_cast<uint8_t>(s.lockedUp ? 75 : 0);  // CH8 lock-up duty
-    d[12] = 0;                                          // CH4
-    d[13] = 0;                                          // CH5
-    putPair(&d[14], s.ratio);
+    d[10] = duty(3);
+    d[11] = duty(8);
+    d[12] = duty(4);
+    d[13] = duty(5);
+    putPair(&d[14], std::max(0, hundredthsOf(s.gearRatio)));
     f[17] = 'P';
     return f;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Byte logic of the simulated transmission controller: programming mode, write frames, memory
-// dump, stream switches and throttle calibration. No I/O; the pseudo-terminal host feeds it
-// received bytes and sends what it returns.
+// dump, stream switches and throttle calibration, and the stream frames of the simulated
+// vehicle it drives with its own memory. No I/O; the pseudo-terminal host feeds it received
+// bytes and sends what it returns.
 
 #include <array>
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "link/memory_layout.h"
+#include "sim/vehicle_model.h"
 
 namespace tcusim {
 
@@ -79,17 +81,25 @@ public:
     const ThrottleCalibration& throttleCalibration() const { return m_calibration; }
     const WriteCounters& writeCounters() const { return m_counters; }
 
-    /** The live frame sent at `tick` (one tick is 50 ms of simulated driving). */
-    static LiveFrame liveFrame(uint64_t tick);
-    /** The graph frame sent at `tick`. */
-    static GraphFrame graphFrame(uint64_t tick);
+    /** Drives the vehicle on to step `tick` (50 ms each, counted from the start) with the
+     *  calibration now in memory; a tick already reached changes nothing. */
+    void advanceTo(uint64_t tick);
+    /** The vehicle; its calibration is the memory's as of the last step or frame. */
+    const VehicleModel& vehicle() const { return m_vehicle; }
+    /** The live frame of the vehicle as it is now, with the calibration now in memory. */
+    LiveFrame liveFrame();
+    /** The graph frame of the vehicle as it is now, with the calibration now in memory. */
+    GraphFrame graphFrame();
 
 private:
     void command(uint8_t byte, std::vector<uint8_t>& out);
     void frameByte(uint8_t byte);
     void appendDump(std::vector<uint8_t>& out);
+    void refreshCalibration();
 
     std::vector<uint8_t> m_memory;
+    VehicleModel m_vehicle;
+    bool m_calibrationStale = false;  // memory changed since the vehicle read it
     size_t m_dumpLength;
     bool m_programMode = false;
     bool m_liveStreaming = false;

@@ -19,7 +19,9 @@ const char kUsage[] =
     "Simulated transmission controller on a pseudo-terminal. Prints\n"
     "  tcu-sim listening on /dev/pts/N\n"
     "(followed by \" link PATH\" with --link) and serves the line until SIGTERM, SIGINT or\n"
-    "SIGHUP, then saves memory if asked and exits 0.\n"
+    "SIGHUP, then saves memory if asked, prints\n"
+    "  tcu-sim sent N live frames and M graph frames\n"
+    "and exits 0.\n"
     "\n"
     "Options:\n"
     "  --link PATH          also make PATH a symbolic link to the device; an existing\n"
@@ -63,8 +65,11 @@ const char kUsage[] =
     "  L T                  stop the graph stream\n"
     "  C 0, C 1             take the pedal position as 0 % / 100 % throttle; X X ends it\n"
     "Commands count only outside programming mode; inside it only write frames and X D M.\n"
-    "The frames describe a simulated drive that repeats every 60 s (0 to 120 km/h, four\n"
-    "gears, engine speed, oil warming from 20 to about 85 C).\n"
+    "The frames describe a simulated vehicle on a drive that repeats every 60 s: the\n"
+    "throttle pulls away, holds, eases off, kicks down and lets go; the gear follows the\n"
+    "economy map in memory (addresses 0-183), engine speed the gear ratios, final drive\n"
+    "and tyre size there, the oil warms from 20 towards 85 C and the compensations follow\n"
+    "the oil curves in memory. Items still all zero take the tuner's start-up values.\n"
     "\n"
     "Exit status: 0 after SIGTERM, SIGINT or SIGHUP; 1 when the line cannot be set up or\n"
     "the memory cannot be saved; 2 for bad options.\n";
@@ -258,7 +263,11 @@ int main(int argc, char** argv) {
     while (sigwait(&stopSignals, &received) != 0) {
     }
 
-    if (!simulator.stop(&error)) {
+    const bool saved = simulator.stop(&error);
+    std::printf("tcu-sim sent %lld live frames and %lld graph frames\n", simulator.liveFramesSent(),
+                simulator.graphFramesSent());
+    std::fflush(stdout);
+    if (!saved) {
         std::fprintf(stderr, "tcu-sim: %s\n", error.c_str());
         return 1;
     }

@@ -22,6 +22,7 @@ using Clock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
 
 constexpr size_t kChunk = 4096;
+constexpr int kIdleWakeMs = 1000;
 
 std::string errnoText(const std::string& what, const std::string& path) {
     return what + " " + path + ": " + std::strerror(errno);
@@ -290,6 +291,7 @@ void PtySimulator::hangUp() {
         m_hungUp = true;
         m_running = false;
         m_outQueue.clear();
+        m_frameEnds.clear();  // never sent
     }
     // Closing the master is a hang-up for whoever has the line open.
     ::close(m_master);
@@ -304,6 +306,7 @@ void PtySimulator::queueOutput(const uint8_t* bytes, size_t count) {
     const bool faults = m_options.dropProbability > 0 || m_options.corruptProbability > 0;
     if (!faults) {
         m_outQueue.insert(m_outQueue.end(), bytes, bytes + count);
+        m_queued += static_cast<long long>(count);
         return;
     }
     std::uniform_real_distribution<double> chance(0.0, 1.0);
@@ -319,6 +322,21 @@ void PtySimulator::queueOutput(const uint8_t* bytes, size_t count) {
             ++m_corrupted;
         }
         m_outQueue.push_back(byte);
+        ++m_queued;
+    }
+}
+
+void PtySimulator::queueFrame(const uint8_t* bytes, size_t count, FrameKind kind) {
+    queueOutput(bytes, count);
+    m_frameEnds.push_back({m_queued, kind});
+    countWritten(0);  // a frame dropped whole is done at once
+}
+
+void PtySimulator::countWritten(size_t written) {
+    m_sent += static_cast<long long>(written);
+    while (!m_frameEnds.empty() && m_frameEnds.front().end <= m_sent) {
+        ++(m_frameEnds.front().kind == FrameKind::Live ? m_liveFramesSent : m_graphFramesSent);
+        m_frameEnds.pop_front();
     }
 }
 
@@ -370,20 +388,21 @@ void PtySimulator::run() {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_stopRequested) return;
             if (m_outQueue.empty() && paced) txLine = std::max(txLine, now - byteDuration);
+            // The vehicle drives on with the clock, streaming or not.
+            m_core.advanceTo(static_cast<uint64_t>((now - begin) / streamInterval));
 
             // Stream frames; skipped while earlier output is still waiting, as a receiver
             // that does not read would lose them on a real line.
             const bool streaming = m_core.liveStreaming() || m_core.graphStreaming();
             if (now >= nextFrame) {
                 if (streaming && !m_options.silent && m_outQueue.empty()) {
-                    const auto tick = static_cast<uint64_t>((now - begin) / streamInterval);
                     if (m_core.liveStreaming()) {
-                        const LiveFrame f = ControllerCore::liveFrame(tick);
-                        queueOutput(f.data(), f.size());
+                        const LiveFrame f = m_core.liveFrame();
+                        queueFrame(f.data(), f.size(), FrameKind::Live);
                     }
                     if (m_core.graphStreaming()) {
-                        const GraphFrame f = ControllerCore::graphFrame(tick);
-                        queueOutput(f.data(), f.size());
+                        const GraphFrame f = m_core.graphFrame();
+                        queueFrame(f.data(), f.size(), FrameKind::Graph);
                     }
                     if (m_outQueue.empty()) m_changed.notify_all();
                 }
@@ -430,7 +449,7 @@ void PtySimulator::run() {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_outQueue.erase(m_outQueue.begin(),
                              m_outQueue.begin() + static_cast<std::ptrdiff_t>(written));
-            m_sent += static_cast<long long>(written);
+            countWritten(written);
             if (m_outQueue.empty()) m_changed.notify_all();
         }
 
@@ -443,7 +462,8 @@ void PtySimulator::run() {
             outputWaiting = !m_outQueue.empty();
             streaming = m_core.liveStreaming() || m_core.graphStreaming();
         }
-        int timeout = streaming ? millisecondsUntil(nextFrame, now) : -1;
+        // Without a stream, wake up now and then so the vehicle never has far to catch up.
+        int timeout = streaming ? millisecondsUntil(nextFrame, now) : kIdleWakeMs;
         const auto sooner = [&](int ms) { timeout = timeout < 0 ? ms : std::min(timeout, ms); };
         short masterEvents = 0;
         if (!paced || rxIdle || lineBudget(rxLine, now) > 0)
@@ -559,6 +579,16 @@ long long PtySimulator::droppedBytes() const {
 long long PtySimulator::corruptedBytes() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_corrupted;
+}
+
+long long PtySimulator::liveFramesSent() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_liveFramesSent;
+}
+
+long long PtySimulator::graphFramesSent() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_graphFramesSent;
 }
 
 }  // namespace tcusim

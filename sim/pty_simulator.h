@@ -91,10 +91,23 @@ public:
     long long droppedBytes() const;
     long long corruptedBytes() const;
 
+    /** Stream frames whose last byte went out on the line (fault injection may have dropped
+     *  or damaged some of their bytes). */
+    long long liveFramesSent() const;
+    long long graphFramesSent() const;
+
 private:
+    enum class FrameKind { Live, Graph };
+    struct FrameEnd {
+        long long end;  // queued byte count once the frame's last byte is queued
+        FrameKind kind;
+    };
+
     void run();
     void receive(const uint8_t* bytes, size_t count);
     void queueOutput(const uint8_t* bytes, size_t count);
+    void queueFrame(const uint8_t* bytes, size_t count, FrameKind kind);
+    void countWritten(size_t written);
     void hangUp();
     void closeFds();
 
@@ -123,6 +136,10 @@ private:
     long long m_sent = 0;
     long long m_dropped = 0;
     long long m_corrupted = 0;
+    long long m_queued = 0;  // bytes that entered m_outQueue
+    std::deque<FrameEnd> m_frameEnds;
+    long long m_liveFramesSent = 0;
+    long long m_graphFramesSent = 0;
 };
 
 }  // namespace tcusim

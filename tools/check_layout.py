@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Reports overlapping and clipped controls in a `tcu-tuner --dump-widgets` file.
 
-Usage: tools/check_layout.py WIDGETS.jsonl [PARENT_NAME ...]
+Usage: tools/check_layout.py [--button-width-slack N] WIDGETS.jsonl [PARENT_NAME ...]
 Overlap: two shown siblings whose rectangles intersect (a panel and the controls drawn inside
 its rectangle by the same parent count too). Clipping: a button, check box, radio button or text
 whose best size is larger than the size it was given. Controls the layouts park wholly outside
 the page (x >= 1200 or left of 0) keep values the user never sees and are not checked.
+--button-width-slack N: how many pixels wider than its button a button's best width may be
+(default 1). Windows pads a button's text with three average character widths (15 to 21 px at
+the layouts' fonts), so a Windows dump is checked with 16: the text still clears the frame.
 Exit status 1 when anything was found.
 """
 import json
@@ -20,8 +23,13 @@ def parked(r):
 
 
 def main():
-    rows = [json.loads(line) for line in open(sys.argv[1])]
-    only = set(sys.argv[2:])
+    args = sys.argv[1:]
+    button_width_slack = 1
+    if len(args) >= 2 and args[0] == "--button-width-slack":
+        button_width_slack = int(args[1])
+        args = args[2:]
+    rows = [json.loads(line) for line in open(args[0])]
+    only = set(args[1:])
     by_parent = {}
     for r in rows:
         by_parent.setdefault(r["parent"], []).append(r)
@@ -36,7 +44,8 @@ def main():
             # Radio buttons ask 18 px where the gear-count column stands them 16 px apart; the
             # indicator and text still fit.
             slack = {"wxButton": 4, "wxRadioButton": 2}.get(a["class"], 1)
-            if a["class"] in CLIPPABLE and (a["bestWidth"] > a["width"] + 1 or a["bestHeight"] > a["height"] + slack):
+            width_slack = button_width_slack if a["class"] == "wxButton" else 1
+            if a["class"] in CLIPPABLE and (a["bestWidth"] > a["width"] + width_slack or a["bestHeight"] > a["height"] + slack):
                 print(f"CLIP   {parent}/{a['name']} {a['class']} '{a['label']}' size {a['width']}x{a['height']} needs {a['bestWidth']}x{a['bestHeight']}")
                 problems += 1
             for b in shown[i + 1:]:

@@ -94,12 +94,14 @@ void gearBoxControllerApp::OnInitCmdLine(wxCmdLineParser& parser) {
             parser.AddSwitch("", option.name, option.help);
         }
     }
+    parser.AddParam(kMapFileOperand, wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_OPTIONAL);
 }
 
 bool gearBoxControllerApp::OnCmdLineParsed(wxCmdLineParser& parser) {
     m_demo = parser.Found("demo");
     parser.Found("screenshot", &m_screenshotDir);
     parser.Found("dump-widgets", &m_dumpWidgetsFile);
+    if (parser.GetParamCount() > 0) m_mapFile = parser.GetParam(0);
     return wxApp::OnCmdLineParsed(parser);
 }
 
@@ -111,7 +113,9 @@ bool gearBoxControllerApp::OnInit() {
 
     FrameOptions options;
 #ifdef _WIN32
-    if (m_demo) std::fprintf(stderr, "tcu-tuner: --demo needs the simulated controller, which runs on Linux.\n");
+    if (m_demo)
+        std::fprintf(stderr,
+                     "tcu-tuner: --demo needs the simulated controller, which runs on Linux.\n");
 #else
     if (m_demo) {
         m_simulator = std::make_unique<tcusim::PtySimulator>(tcusim::SimOptions{});
@@ -131,6 +135,11 @@ bool gearBoxControllerApp::OnInit() {
     if (review) frame->setNotifier(&g_stderrNotifier);
     frame->Show();
     SetTopWindow(frame);
+    // A map named on the command line opens as "Open Map from PC" would open it. The review
+    // outputs are still written, but a run that could not show the map fails.
+    if (!m_mapFile.empty() && !frame->openMapFromPc(m_mapFile.utf8_string()) && review) {
+        m_reviewFailed = true;
+    }
 
     if (review) {
         // Let the window map and paint, write the outputs, then quit.

@@ -28,5 +28,6 @@ private:
     bool m_reviewFailed = false;
     wxString m_screenshotDir;
     wxString m_dumpWidgetsFile;
+    wxString m_mapFile;
     std::unique_ptr<tcusim::PtySimulator> m_simulator;
 };

@@ -22,8 +22,11 @@ const CommandLineOption* optionNamed(const std::string& word) {
 
 void printHelp(std::ostream& out) {
     out << "Usage: tcu-tuner [OPTION...]\n"
+           "  or:  tcu-tuner [OPTION...] MAPFILE\n"
            "Tuning tool for the transmission controller: edit the calibration, write it into\n"
-           "the controller over a serial port, read it back, keep it in files.\n\n";
+           "the controller over a serial port, read it back, keep it in files.\n"
+           "MAPFILE, a PC map file, is opened at start as \"Open Map from PC\" opens it;\n"
+           "--screenshot and --dump-widgets then show the opened map.\n\n";
     auto line = [&out](const std::string& left, const char* help) {
         out << "  " << left << std::string(left.size() < 22 ? 22 - left.size() : 1, ' ') << help
             << "\n";

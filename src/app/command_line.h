@@ -12,6 +12,9 @@ struct CommandLineOption {
     const char* help;
 };
 
+/** The optional operand: a PC map file opened at start. */
+inline constexpr const char* kMapFileOperand = "MAPFILE";
+
 /** The options the application parses (besides --help and --version). */
 extern const CommandLineOption kCommandLineOptions[3];
 

@@ -114,12 +114,18 @@ gearBoxControllerFrame::gearBoxControllerFrame(wxWindow* parent, wxWindowID id,
     SetClientSize(937, 750);
     SetMinSize(wxSize(973, 750 + m_statusBar->GetSize().y));
 
+    // The window has about a thousand controls and none handles idle or update-UI events;
+    // sending those to every control after each event (every timer tick) cost more CPU than
+    // showing the live data.
+    wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
+    wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
     Bind(wxEVT_TIMER, &gearBoxControllerFrame::onLiveTimer, this, liveTimer.GetId());
     liveTimer.Start(100);
     Bind(wxEVT_TIMER, &gearBoxControllerFrame::onShortcutTimer, this, shortcutTimer.GetId());
     shortcutTimer.Start(200);
 
     bindEvents();
+    bindLiveEvents();
     collectToolTips(this);
     onEnableTips(false);
 
@@ -136,6 +142,7 @@ gearBoxControllerFrame::gearBoxControllerFrame(wxWindow* parent, wxWindowID id,
 gearBoxControllerFrame::~gearBoxControllerFrame() {
     liveTimer.Stop();
     shortcutTimer.Stop();
+    unbindLiveEvents();
 }
 
 void gearBoxControllerFrame::buildPages(const FrameOptions& options) {
@@ -160,6 +167,7 @@ void gearBoxControllerFrame::buildPages(const FrameOptions& options) {
         }
     };
     actions.enableTips = [this](bool enable) { onEnableTips(enable); };
+    actions.loadMap = [this] { loadMapFromChip(); };
     std::vector<std::string> firstPorts;
     if (!options.portOverride.empty()) firstPorts.push_back(options.portOverride);
     m_mainSetup = std::make_unique<MainSetupPage>(page(kPageMainSetup), m_model, std::move(actions),
@@ -183,7 +191,8 @@ void gearBoxControllerFrame::buildPages(const FrameOptions& options) {
     m_oilCompensation = std::make_unique<OilCompensationPage>(page(kPageOilCompensation), m_model,
                                                               m_graphEdit, linkAccess());
     m_errLog = std::make_unique<ErrLogPage>(page(kPageErrLog), m_model, linkAccess());
-    m_graph = std::make_unique<GraphPage>(page(kPageGraph), m_model);
+    // Built last: the Graph page watches the other pages' graphs.
+    m_graph = std::make_unique<GraphPage>(page(kPageGraph), graphPageLink());
 }
 
 void gearBoxControllerFrame::buildStatusBar() {
@@ -224,6 +233,12 @@ void gearBoxControllerFrame::bindEvents() {
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { sendMapToChip(); }, XRCID("idMenuSendToChip"));
     Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { loadMapFromChip(); }, XRCID("idMenuLoadFromChip"));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { onOpenMapFromPc(); }, XRCID("idMenuOpenMap"));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { onSaveMapToPc(); }, XRCID("idMenuSaveMap"));
+    Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { onWebsite(); }, XRCID("idMenuWebsite"));
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { onDisclaimer(); }, XRCID("idMenuDisclaimer"));
@@ -231,7 +246,7 @@ void gearBoxControllerFrame::bindEvents() {
 }
 
 void gearBoxControllerFrame::onQuit() {
-    m_liveReading = false;
+    endStreams();
     runOnLink([](LinkContext& c) {
         c.link.port.Close();
         c.link.connected = false;
@@ -251,8 +266,8 @@ void gearBoxControllerFrame::connectToController() {
 }
 
 void gearBoxControllerFrame::disconnect() {
-    m_liveReading = false;
-    setReadStopLabels("Start Reading");
+    // The quit bytes stop the controller's streams.
+    endStreams();
     runOnLink(
         [](LinkContext& c) {
             // The port is closed either way; say so when the quit bytes could not go out.
@@ -372,17 +387,8 @@ void gearBoxControllerFrame::onDisclaimer() {
     m_notifier->showMessage(kDisclaimer, "DISCLAIMER");
 }
 
-void gearBoxControllerFrame::onLiveTimer(wxTimerEvent&) {
-    // A stream can lose the line between operations; the status bar follows. The state is the
-    // worker's copy: reading it never touches the port.
-    showConnection();
-    // The port belongs to the running operation.
-    if (m_worker.busy()) return;
-    // Live polling is added with the live-data page.
-}
-
-void gearBoxControllerFrame::onShortcutTimer(wxTimerEvent&) {
-    // Keyboard page shortcuts are added with the live-data page.
+void gearBoxControllerFrame::onPageChanged() {
+    m_graph->onPageChanged(m_notebook->GetSelection());
 }
 
 void gearBoxControllerFrame::showConnection() {

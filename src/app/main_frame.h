@@ -8,12 +8,16 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "graphs/graph_edit_state.h"
 #include "graphs/shift_map_editor.h"
 #include "link/controller_link.h"
 #include "link/link_worker.h"
+#include "live/live_frame.h"
 #include "model/control_settings.h"
 #include "model/notifier.h"
 #include "model/solenoid_table_rules.h"
@@ -26,6 +30,11 @@ class wxStatusBar;
 class A650ePage;
 class ErrLogPage;
 class GraphPage;
+class LiveStream;
+class wxGauge;
+class wxTextCtrl;
+class wxBookCtrlEvent;
+struct GraphPageLink;
 class InputSetupPage;
 class MainSetupPage;
 class OilCompensationPage;
@@ -84,6 +93,34 @@ public:
 
     bool liveReading() const { return m_liveReading; }
     void setLiveReading(bool on) { m_liveReading = on; }
+    /** The live stream while live reading is on (its counters outlive it). */
+    std::shared_ptr<const LiveStream> liveStream() const { return m_live; }
+    GraphPage& graph() { return *m_graph; }
+
+    /** "Read/Stop" (Main Setup, Economy, Sport, RPM Shift): switches the live stream on (start-live
+     *  sequence, buttons "Stop Reading") or off (stop-live sequence, "Start Reading"). */
+    void onReadStop();
+    /** Ends the live or graph stream without its stop sequence, for the operations that send
+     *  their own quit bytes or close the port (Disconnect, Quit); the buttons say "Start Reading"
+     *  and "Start". Returns whether live reading was on. */
+    bool endStreams();
+    /** One liveTimer tick: shows the live stream's newest frame, drives the Graph page and notices
+     *  a stream that ended by itself. Does nothing while an operation runs. */
+    void onLiveTick();
+    /** One shortcutTimer tick: a held S, M, P, A, I, O or E key brings its page to the front. */
+    void onShortcutTick();
+    /** The page shortcuts act only while the window is active, no operation holds the input off
+     *  and the keyboard focus is not in a text field. */
+    bool pageShortcutsEnabled();
+    /** How soon shown live frames reached the fields: from the read that completed a frame to
+     *  its values written into the fields. */
+    struct LiveDisplayStats {
+        unsigned long long frames = 0;  ///< frames shown
+        double totalLatencyMs = 0;
+        double maxLatencyMs = 0;
+    };
+    const LiveDisplayStats& liveDisplayStats() const { return m_liveDisplayStats; }
+    void resetLiveDisplayStats() { m_liveDisplayStats = {}; }
 
     // Handlers, public so tests can drive them as menu commands would.
     void onQuit();
@@ -102,6 +139,30 @@ public:
     /** "Send Map To Chip": checks every field it sends, rebuilds the solenoid masks, connects
      *  first if needed, then runs every page transfer in turn. */
     void sendMapToChip();
+
+    /** The notebook's page-change routine for the page shown; a load and an open run it too. */
+    void onPageChanged();
+    /** "Load Map From Chip" and "Load Map": connects first if needed, reads the controller's
+     *  memory and puts it into the model and every control; the closing steps run even when
+     *  no complete memory image came back. */
+    void loadMapFromChip();
+    /** What a map-file dialog asks for. */
+    enum class MapFileDialog { Open, Save };
+    /** Asks for a map file's path; nothing when the user cancels. */
+    using MapPathAsker = std::function<std::optional<std::string>(MapFileDialog)>;
+    /** Replaces the file dialogs (tests answer them); an empty function restores them. */
+    void setMapPathAsker(MapPathAsker asker);
+    /** "Open Map from PC": asks for a file, then openMapFromPc. */
+    void onOpenMapFromPc();
+    /** Opens the map file at `path` and puts it into the model and every control, writes
+     *  "PC MAP.txt" and runs the page-change routine. A file that cannot be used is reported
+     *  with its name and changes nothing; false then. */
+    bool openMapFromPc(const std::string& path);
+    /** "Save Map To PC": asks for a file, then saveMapToPc. */
+    void onSaveMapToPc();
+    /** Rebuilds the solenoid masks, checks every field and writes the map file at `path`;
+     *  nothing is written when a field cannot be stored. False when nothing was saved. */
+    bool saveMapToPc(const std::string& path);
 
     /** Every tool tip the layouts give, whether tips are switched on or not. */
     const std::map<wxWindow*, wxString>& toolTips() const { return m_toolTips; }
@@ -154,6 +215,19 @@ private:
     void showConnection();
     void onLiveTimer(wxTimerEvent& event);
     void onShortcutTimer(wxTimerEvent& event);
+    // Live data (main_frame_live.cpp).
+    void bindLiveEvents();
+    void unbindLiveEvents();
+    GraphPageLink graphPageLink();
+    void showLiveFrame();
+    /** Writes the read-outs of the frame shown last into the controls of notebook page `page`:
+     *  the read-outs of pages not shown wait until their page comes to the front. */
+    void showReadouts(int page);
+    void onNotebookPageChanged(wxBookCtrlEvent& event);
+    // Map files and loads (main_frame_maps.cpp).
+    /** After a load or an open replaced the calibration: the controls that follow the model
+     *  and the solenoid table (gear count, Solenoids and PWM pages, oil curve fits). */
+    void showReplacedCalibration();
 
     TuningModel m_model;
     /** What the Solenoids page shows; clicks, map-file opens and loads all change it. */
@@ -181,9 +255,29 @@ private:
     wxTimer liveTimer;
     wxTimer shortcutTimer;
 
+    /** Asks for map-file paths: the file dialogs, or what a test put in their place. */
+    MapPathAsker m_askMapPath;
+
     /** Every tool tip of the layouts; tips are switched on by giving them back. */
     std::map<wxWindow*, wxString> m_toolTips;
 
     bool m_liveReading = false;
+    std::shared_ptr<LiveStream> m_live;
+    LiveBlinkState m_blink;
+    unsigned long long m_liveSequence = 0;  ///< of the live frame shown last
+    /** A control that shows a live read-out, and the notebook page it stands on. */
+    template <class Control, class Which>
+    struct LiveControl {
+        Control* control;
+        Which which;
+        int page;
+    };
+    std::vector<LiveControl<wxTextCtrl, LiveReadout>> m_liveTexts;
+    std::vector<LiveControl<wxGauge, LiveGauge>> m_liveGauges;
+    std::vector<LiveControl<wxTextCtrl, LiveBlink>> m_liveColours;
+    std::optional<LiveReadouts> m_liveReadouts;  ///< of the live frame shown last
+    bool m_streamGoneLastTick = false;
+    bool m_inLiveTick = false;
+    LiveDisplayStats m_liveDisplayStats;
     bool m_frameReady = false;
 };

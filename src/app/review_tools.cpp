@@ -154,7 +154,8 @@ std::string capture(wxFrame* frame) {
     const wxSize page = frame->GetClientSize();
     wxStatusBar* bar = frame->GetStatusBar();
     const wxSize barSize = bar ? bar->GetClientSize() : wxSize(0, 0);
-    wxBitmap bitmap(page.x, page.y + barSize.y);
+    // 24 bits: GDI leaves the alpha byte of a 32-bit bitmap at 0, and the PNG would be clear.
+    wxBitmap bitmap(page.x, page.y + barSize.y, 24);
     wxMemoryDC memory(bitmap);
     wxClientDC pageDc(frame);
     memory.Blit(0, 0, page.x, page.y, &pageDc, 0, 0);

@@ -15,8 +15,8 @@ namespace {
 
 std::wstring widePath(const std::string& path) {
     if (path.empty()) return std::wstring();
-    const int n = MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()),
-                                      nullptr, 0);
+    const int n =
+        MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(n), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), wide.data(), n);
     return wide;
@@ -34,8 +34,8 @@ std::string systemMessage(DWORD error) {
         WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(n), out.data(), size, nullptr,
                             nullptr);
     }
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == '.' ||
-                            out.back() == ' ')) {
+    while (!out.empty() &&
+           (out.back() == '\n' || out.back() == '\r' || out.back() == '.' || out.back() == ' ')) {
         out.pop_back();
     }
     return out.empty() ? "error " + std::to_string(error) : out;

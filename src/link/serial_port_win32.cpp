@@ -63,6 +63,7 @@ OpenFailure failureOfOpenError(DWORD error) {
         case ERROR_ACCESS_DENIED:  // what a COM port opened by another program answers
         case ERROR_SHARING_VIOLATION:
         case ERROR_BUSY:
+        case ERROR_PIPE_BUSY:
             return OpenFailure::InUse;
         default:
             return OpenFailure::Other;
@@ -104,7 +105,7 @@ std::string serialDevicePath(const std::string& name) {
     for (char c : digits) {
         if (!isdigit(static_cast<unsigned char>(c))) return "";
     }
-    return kDevicePrefix + std::string("COM") + digits;
+    return kDevicePrefix + name;
 }
 
 SerialPort::~SerialPort() {
@@ -280,9 +281,9 @@ std::string openFailureReason(const OpenError& error) {
             break;
     }
     char text[256] = {};
-    const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, static_cast<DWORD>(error.systemError), 0, text,
-                                   sizeof text, nullptr);
+    const DWORD n =
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                       static_cast<DWORD>(error.systemError), 0, text, sizeof text, nullptr);
     std::string reason(text, n);
     while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
                                reason.back() == '.' || reason.back() == ' ')) {

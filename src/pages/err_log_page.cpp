@@ -20,6 +20,10 @@ ErrLogPage::ErrLogPage(wxWindow* page, TuningModel& model, LinkAccess link)
     m_clearCodes->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onClearCodes(); });
 }
 
+void ErrLogPage::showErrorLog(const std::string& text) {
+    m_codes->ChangeValue(wxString::FromUTF8(text));
+}
+
 void ErrLogPage::onClearCodes() {
     runTransfer(m_link, "Clear Codes", ConnectFirst::No,
                 [](LinkContext& c) { return clearErrorCodes(c); });

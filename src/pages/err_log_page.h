@@ -1,6 +1,8 @@
 #pragma once
 // ERR Log page: the controller's error codes and "Clear Codes".
 
+#include <string>
+
 #include "pages/link_access.h"
 
 class wxButton;
@@ -11,6 +13,9 @@ struct TuningModel;
 class ErrLogPage {
 public:
     ErrLogPage(wxWindow* page, TuningModel& model, LinkAccess link);
+
+    /** The error texts a load found (empty, or one line per code after a line break). */
+    void showErrorLog(const std::string& text);
 
 private:
     /** "Clear Codes": 0 into the controller's five error flags (no connect of its own), then

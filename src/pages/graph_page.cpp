@@ -1,12 +1,189 @@
 #include "pages/graph_page.h"
 
 #include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/dcclient.h>
+#include <wx/notebook.h>
+#include <wx/slider.h>
+#include <wx/textctrl.h>
 
+#include "graphs/graph_chart_panel.h"
+#include "link/link_worker.h"
+#include "live/live_streams.h"
+#include "model/notifier.h"
 #include "pages/xrc_lookup.h"
 
-GraphPage::GraphPage(wxWindow* page, TuningModel& model)
-    : m_model(model),
-      m_chart(findControl<wxWindow>(page, "ID_PANEL54")),
+namespace {
+
+// Check boxes of channels 0 to 11.
+const char* const kChannelBoxes[kGraphChannelCount] = {
+    "ID_CHECKBOX174", "ID_CHECKBOX175", "ID_CHECKBOX176", "ID_CHECKBOX177",
+    "ID_CHECKBOX178", "ID_CHECKBOX179", "ID_CHECKBOX180", "ID_CHECKBOX181",
+    "ID_CHECKBOX182", "ID_CHECKBOX183", "ID_CHECKBOX184", "ID_CHECKBOX185"};
+
+// Graphs whose paint stops the plotting: both shift maps, the RPM map, channel 6's throttle
+// graph and the compensation graph.
+const char* const kGraphsThatStopPlotting[] = {"ID_PANEL2", "ID_PANEL8", "ID_PANEL20", "ID_PANEL29",
+                                               "ID_PANEL40"};
+
+}  // namespace
+
+GraphPage::GraphPage(wxWindow* page, GraphPageLink link)
+    : m_link(std::move(link)),
+      m_page(page),
+      m_notebook(page->GetParent()),
+      m_errLogPage(findControl<wxWindow>(m_notebook, "ID_PANEL49")),
       m_start(findControl<wxButton>(page, "ID_BUTTON16")),
       m_clear(findControl<wxButton>(page, "ID_BUTTON34")),
-      m_save(findControl<wxButton>(page, "ID_BUTTON35")) {}
+      m_save(findControl<wxButton>(page, "ID_BUTTON35")),
+      m_spacing(findControl<wxSlider>(page, "ID_SLIDER1")),
+      m_log(findControl<wxTextCtrl>(page, "ID_TEXTCTRL44")),
+      m_fileName(findControl<wxTextCtrl>(page, "ID_TEXTCTRL81")) {
+    for (int i = 0; i < kGraphChannelCount; ++i) {
+        m_channels[i] = findControl<wxCheckBox>(page, kChannelBoxes[i]);
+    }
+    m_chart = std::make_unique<GraphChartPanel>(findControl<wxWindow>(page, "ID_PANEL54"));
+    m_stopWatch.Pause();
+
+    m_start->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onStartStop(); });
+    m_clear->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onClear(); });
+    m_save->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onSave(); });
+    m_page->Bind(wxEVT_PAINT, &GraphPage::onPagePaint, this);
+
+    // Handlers of other windows, unbound again in the destructor. A paint handler bound here
+    // runs before the graph's own (handlers bound later run first) and passes the event on.
+    m_notebook->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &GraphPage::onNotebookPageChanged, this);
+    m_errLogPage->Bind(wxEVT_ENTER_WINDOW, &GraphPage::onErrLogEnter, this);
+    for (const char* name : kGraphsThatStopPlotting) {
+        wxWindow* graph = findControl<wxWindow>(m_notebook, name);
+        graph->Bind(wxEVT_PAINT, &GraphPage::onGraphPaint, this);
+        m_watchedGraphs.push_back(graph);
+    }
+}
+
+GraphPage::~GraphPage() {
+    m_page->Unbind(wxEVT_PAINT, &GraphPage::onPagePaint, this);
+    m_notebook->Unbind(wxEVT_NOTEBOOK_PAGE_CHANGED, &GraphPage::onNotebookPageChanged, this);
+    m_errLogPage->Unbind(wxEVT_ENTER_WINDOW, &GraphPage::onErrLogEnter, this);
+    for (wxWindow* graph : m_watchedGraphs) {
+        graph->Unbind(wxEVT_PAINT, &GraphPage::onGraphPaint, this);
+    }
+}
+
+void GraphPage::onStartStop() {
+    if (m_graphLogging) {
+        endStream(GraphStreamEnd::Stop);
+        m_stopWatch.Start(0);
+        m_stopWatch.Pause();
+        m_start->SetLabel("Start");
+        m_sweep.restartAtLeftEdge();
+        return;
+    }
+    m_log->ChangeValue(wxString());
+    m_chart->erase();
+    m_sweep.reset();
+    m_start->SetLabel("Stop");
+
+    // One stream at a time on the line. The live stream is ended without its stop sequence:
+    // the graph start's prefix stops it. A graph stream still running unplotted simply gives
+    // way to the new one.
+    const bool liveWasOn = m_link.takeOverLiveReading();
+    LinkWorker& worker = *m_link.worker;
+    if (worker.streaming()) worker.stopStream(false);
+    m_stream = std::make_shared<GraphStream>(liveWasOn);
+    m_sequence = 0;
+    worker.startStream(m_stream);
+    m_stopWatch.Start(0);
+    m_graphLogging = true;
+}
+
+void GraphPage::endStream(GraphStreamEnd end) {
+    if (m_stream) {
+        m_stream->endWith(end);
+        m_link.worker->stopStream();
+        m_stream.reset();
+    }
+    m_graphLogging = false;
+}
+
+void GraphPage::streamEnded() {
+    m_stream.reset();
+    m_graphLogging = false;
+    m_start->SetLabel("Start");
+}
+
+void GraphPage::onClear() {
+    m_chart->erase();
+    m_chart->window()->Refresh();
+}
+
+void GraphPage::onSave() {
+    const std::string path = m_fileName->GetValue().utf8_string();
+    const FileResult result = saveGraphLog(path, m_log->GetValue().utf8_string());
+    if (result.ok) {
+        m_log->ChangeValue(kLogSavedText);
+    } else {
+        m_link.notifier().showMessage(logSaveFailedMessage(path, result), "Message");
+    }
+}
+
+void GraphPage::onPageChanged(int page) {
+    const GraphPageChange change = graphPageChange(m_graphLogging, page);
+    if (change.clearChart) m_chart->erase();
+    if (change.leave) {
+        endStream(GraphStreamEnd::Leave);
+        m_start->SetLabel("Start");
+    }
+}
+
+void GraphPage::onTimer() {
+    if (!m_stream || !m_graphLogging) return;
+    if (sweepRestartDue(m_stopWatch.Time(), spacing())) {
+        m_stopWatch.Start(0);
+        m_sweep.restartAtLeftEdge();
+    }
+    const auto latest = m_stream->latest();
+    if (!latest || latest->sequence == m_sequence) return;
+    m_sequence = latest->sequence;
+    const GraphPaint paint =
+        m_sweep.paint(sweepX(m_stopWatch.Time(), spacing()), latest->frame, tickedChannels());
+    m_chart->draw(paint);
+    m_log->AppendText(paint.logLine);
+}
+
+void GraphPage::onPagePaint(wxPaintEvent&) {
+    // Each channel's colour, a rounded square just above its check box.
+    wxPaintDC dc(m_page);
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    for (int i = 0; i < kGraphChannelCount; ++i) {
+        const Rgb& c = kGraphChannels[i].colour;
+        dc.SetBrush(wxBrush(wxColour(c.red, c.green, c.blue)));
+        dc.DrawRoundedRectangle(90 + 60 * i, 345, 10, 10, 2);
+    }
+}
+
+void GraphPage::onErrLogEnter(wxMouseEvent& event) {
+    stopPlotting();
+    event.Skip();
+}
+
+void GraphPage::onGraphPaint(wxPaintEvent& event) {
+    stopPlotting();
+    event.Skip();
+}
+
+void GraphPage::onNotebookPageChanged(wxBookCtrlEvent& event) {
+    // The channel notebook of the PWM page sends its page changes up through this one.
+    if (event.GetEventObject() == m_notebook) onPageChanged(event.GetSelection());
+    event.Skip();
+}
+
+int GraphPage::spacing() const {
+    return m_spacing->GetValue();
+}
+
+GraphChannelMask GraphPage::tickedChannels() const {
+    GraphChannelMask ticked{};
+    for (int i = 0; i < kGraphChannelCount; ++i) ticked[i] = m_channels[i]->GetValue();
+    return ticked;
+}

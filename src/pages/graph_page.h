@@ -1,18 +1,110 @@
 #pragma once
-// Graph page: the chart of logged data with its Start, "Clear " and Save buttons.
+// Graph page: the controller's graph stream plotted as a sweeping chart of twelve channels and
+// logged one text line per plotted sample; Start/Stop, the "Spacing" slider, "Clear " and Save.
+//
+// The stream runs on the link worker (GraphStream); the window's liveTimer calls onTimer(),
+// which plots each new sample at the sweep position and appends its log line. The chart's
+// paint only shows what was plotted: GTK repaints a window for reasons of its own (appending
+// to the log repaints the whole page), so a log line per paint would log those too.
+
+#include <wx/stopwatch.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "live/graph_log.h"
 
 class wxButton;
+class wxCheckBox;
+class wxEvent;
+class wxMouseEvent;
+class wxPaintEvent;
+class wxBookCtrlEvent;
+class wxSlider;
+class wxTextCtrl;
 class wxWindow;
-struct TuningModel;
+class GraphChartPanel;
+class GraphStream;
+class LinkWorker;
+class Notifier;
+enum class GraphStreamEnd;
+
+/** What the page needs of the window for its stream. */
+struct GraphPageLink {
+    LinkWorker* worker = nullptr;
+    /** Ends live reading because the graph stream takes the line: the Read/Stop buttons say
+     *  "Start Reading". Sends nothing (the graph start's prefix stops the live stream); returns
+     *  whether live reading was on. */
+    std::function<bool()> takeOverLiveReading;
+    /** Where a failed save is reported. */
+    std::function<Notifier&()> notifier;
+};
 
 class GraphPage {
 public:
-    GraphPage(wxWindow* page, TuningModel& model);
+    /** Builds the page over its layout. Every other page must already be in the notebook: the
+     *  page watches the notebook's page changes, the mouse entering the ERR Log page and the
+     *  paints of the map and curve graphs. */
+    GraphPage(wxWindow* page, GraphPageLink link);
+    ~GraphPage();
+
+    /** "Start" / "Stop". */
+    void onStartStop();
+    /** "Clear ": erases the chart; the log and the sweep stay. */
+    void onClear();
+    /** "Save": the whole log into the file named by the name field. Saved, the log shows
+     *  "Data Saved"; a file that cannot be written is reported by name and the log is kept. */
+    void onSave();
+    /** The main notebook shows page `page`: the chart is cleared on coming to the Graph page;
+     *  leaving it while logging ends the stream with the graph leave sequence. */
+    void onPageChanged(int page);
+    /** liveTimer tick: the sweep returns to the left edge when due; a new sample is plotted
+     *  and logged. */
+    void onTimer();
+    /** Plotting stops, the label and the stream stay: the paints of the map and curve graphs
+     *  and the mouse entering the ERR Log page do this. The stream keeps being read until Stop,
+     *  Start or live reading ends it, so the line is never left unread mid-stream. */
+    void stopPlotting() { m_graphLogging = false; }
+    /** The window ended the graph stream (live reading took the line, Disconnect, Quit) or it
+     *  ended by itself (line lost): plotting stops and the button says "Start". */
+    void streamEnded();
+
+    /** Plotting while the stream runs (the design's graphLogging). */
+    bool graphLogging() const { return m_graphLogging; }
+    /** The graph stream runs on the link worker, plotted or not. */
+    bool streaming() const { return m_stream != nullptr; }
+    GraphChartPanel& chart() { return *m_chart; }
 
 private:
-    TuningModel& m_model;
-    wxWindow* m_chart;
+    void onPagePaint(wxPaintEvent& event);
+    void onErrLogEnter(wxMouseEvent& event);
+    void onGraphPaint(wxPaintEvent& event);
+    void onNotebookPageChanged(wxBookCtrlEvent& event);
+    /** Ends the stream with the stop or leave sequence; plotting stops. */
+    void endStream(GraphStreamEnd end);
+    int spacing() const;
+    GraphChannelMask tickedChannels() const;
+
+    GraphPageLink m_link;
+    wxWindow* m_page;
+    wxWindow* m_notebook;
+    wxWindow* m_errLogPage;
+    std::vector<wxWindow*> m_watchedGraphs;
+    std::unique_ptr<GraphChartPanel> m_chart;
     wxButton* m_start;
     wxButton* m_clear;
     wxButton* m_save;
+    wxSlider* m_spacing;
+    std::array<wxCheckBox*, kGraphChannelCount> m_channels{};
+    wxTextCtrl* m_log;
+    wxTextCtrl* m_fileName;
+
+    std::shared_ptr<GraphStream> m_stream;
+    bool m_graphLogging = false;
+    /** Time base of the sweep (the design's logStopWatch). */
+    wxStopWatch m_stopWatch;
+    GraphSweep m_sweep;
+    unsigned long long m_sequence = 0;
 };

@@ -74,7 +74,8 @@ MainSetupPage::MainSetupPage(wxWindow* page, TuningModel& model, MainSetupAction
       m_readStop(findControl<wxButton>(page, "ID_BUTTON1")),
       m_transfer(findControl<wxButton>(page, "ID_BUTTON9")),
       m_loadMap(findControl<wxButton>(page, "ID_BUTTON4")),
-      m_gauge(findControl<wxGauge>(page, "ID_GAUGE2")) {
+      m_gauge(findControl<wxGauge>(page, "ID_GAUGE2")),
+      m_firmwareVersion(findControl<wxTextCtrl>(page, "ID_TEXTCTRL86")) {
     for (const auto& row : kTextFields) {
         m_texts.push_back({findControl<wxTextCtrl>(page, row.name), row.field});
     }
@@ -89,8 +90,9 @@ MainSetupPage::MainSetupPage(wxWindow* page, TuningModel& model, MainSetupAction
     }
 
     for (int i = 0; i < 6; ++i) {
-        findControl<wxRadioButton>(page, kGearRadios[i])
-            ->Bind(wxEVT_RADIOBUTTON, [this, i](wxCommandEvent&) { m_model.gearCount = 3 + i; });
+        m_gearButtons[i] = findControl<wxRadioButton>(page, kGearRadios[i]);
+        m_gearButtons[i]->Bind(wxEVT_RADIOBUTTON,
+                               [this, i](wxCommandEvent&) { m_model.gearCount = 3 + i; });
     }
     findControl<wxCheckBox>(page, "ID_CHECKBOX1")->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) {
         m_model.lockupEnabled = e.IsChecked();
@@ -134,6 +136,7 @@ MainSetupPage::MainSetupPage(wxWindow* page, TuningModel& model, MainSetupAction
         ->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) { m_actions.enableTips(e.IsChecked()); });
 
     m_transfer->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onTransfer(); });
+    m_loadMap->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_actions.loadMap(); });
     findControl<wxButton>(page, "ID_BUTTON6")->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         onThrottle(true);
     });
@@ -205,4 +208,17 @@ void MainSetupPage::setPortText(const std::string& port) {
 
 void MainSetupPage::setReadStopLabel(const wxString& label) {
     m_readStop->SetLabel(label);
+}
+
+void MainSetupPage::onReadStop(std::function<void()> readStop) {
+    m_readStop->Bind(wxEVT_BUTTON, [readStop](wxCommandEvent&) { readStop(); });
+}
+
+void MainSetupPage::showGearCount(int gearCount) {
+    // SetValue raises no event, so gearCount is not written back.
+    if (gearCount >= 3 && gearCount <= 8) m_gearButtons[gearCount - 3]->SetValue(true);
+}
+
+void MainSetupPage::showFirmwareVersion(const std::string& text) {
+    m_firmwareVersion->ChangeValue(wxString::FromUTF8(text));
 }

@@ -18,6 +18,7 @@ class wxButton;
 class wxCheckBox;
 class wxChoice;
 class wxGauge;
+class wxRadioButton;
 class wxString;
 class wxTextCtrl;
 class wxWindow;
@@ -30,6 +31,8 @@ struct MainSetupActions {
     std::function<void()> disconnect;
     std::function<void(bool imperial)> selectUnits;
     std::function<void(bool enable)> enableTips;
+    /** "Load Map": Load Map From Chip. */
+    std::function<void()> loadMap;
 };
 
 class MainSetupPage {
@@ -52,6 +55,14 @@ public:
     PortPicker& portPicker() { return *m_portPicker; }
 
     void setReadStopLabel(const wxString& label);
+    /** Runs `readStop` when the page's "Read/Stop" button is pressed. */
+    void onReadStop(std::function<void()> readStop);
+
+    /** Ticks the gear-count button of `gearCount` (3 to 8) without raising its event; another
+     *  count leaves the buttons as they are. */
+    void showGearCount(int gearCount);
+    /** The firmware version field, e.g. "Version 1.6". */
+    void showFirmwareVersion(const std::string& text);
 
 private:
     template <class Control, class Field>
@@ -73,6 +84,7 @@ private:
     std::vector<Bound<wxChoice, int>> m_choices;
     std::vector<Bound<wxCheckBox, bool>> m_boxes;
     std::array<wxTextCtrl*, 8> m_gearRatios{};
+    std::array<wxRadioButton*, 6> m_gearButtons{};  // "3 Speed" .. "8 Speed"
     wxChoice* m_speedPulses;
     wxTextCtrl* m_portField;
     std::unique_ptr<PortPicker> m_portPicker;
@@ -80,4 +92,5 @@ private:
     wxButton* m_transfer;
     wxButton* m_loadMap;
     wxGauge* m_gauge;
+    wxTextCtrl* m_firmwareVersion;
 };

@@ -83,8 +83,17 @@ CompensationBoxes OilCompensationPage::compensationBoxes() const {
 }
 
 void OilCompensationPage::setLive(const OilLiveValues& live) {
+    const bool changed = live.oilSensorRaw != m_live.oilSensorRaw ||
+                         live.oilTemperature != m_live.oilTemperature ||
+                         live.converterCompensation != m_live.converterCompensation ||
+                         live.lineCompensation != m_live.lineCompensation ||
+                         live.accumulatorCompensation != m_live.accumulatorCompensation;
+    if (!changed) return;
+    m_live = live;
     m_calibrationGraph->setLive(live);
     m_compensationGraph->setLive(live);
+    m_calibrationGraph->window()->Refresh();
+    m_compensationGraph->window()->Refresh();
 }
 
 void OilCompensationPage::onSetCalibrationCurve() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graphs/oil_curve_editor.h"
+#include "graphs/oil_curve_panel.h"
 #include "pages/link_access.h"
 
 class wxButton;
@@ -17,7 +18,6 @@ class wxWindow;
 class OilCalibrationPanel;
 class OilCompensationPanel;
 struct GraphEditState;
-struct OilLiveValues;
 struct TuningModel;
 
 class OilCompensationPage {
@@ -34,7 +34,7 @@ public:
     const OilCurveCache& curveCache() const { return m_curveCache; }
     /** The compensation dots were replaced (a load): refit every curve at the next paint. */
     void curvesReplaced() { m_curveCache.markAll(); }
-    /** The live values the graphs mark. */
+    /** The live values the graphs mark; they repaint when the values changed. */
     void setLive(const OilLiveValues& live);
 
 private:
@@ -61,4 +61,5 @@ private:
     wxWindow* m_page;
     wxButton* m_transfer;
     wxGauge* m_gauge;
+    OilLiveValues m_live;  ///< what the graphs mark
 };

@@ -52,6 +52,10 @@ PortPicker::PortPicker(wxWindow* page, wxTextCtrl* portField, std::vector<std::s
     : m_portField(portField),
       m_button(findControl<wxButton>(page, "ID_PORT_PICKER")),
       m_firstPorts(std::move(firstPorts)) {
+#ifdef _WIN32
+    // Windows' dialog fonts hold the WGL4 set: the large triangle, not the layout's small one.
+    m_button->SetLabel(wxString::FromUTF8("\xE2\x96\xBC"));
+#endif
     m_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { showMenu(); });
 }
 

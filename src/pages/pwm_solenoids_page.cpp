@@ -84,8 +84,13 @@ void PwmSolenoidsPage::showMakeDigital() {
 }
 
 void PwmSolenoidsPage::setLiveTps(int liveTps) {
+    if (liveTps == m_liveTps) return;
+    m_liveTps = liveTps;
+    // Graphs of the channel pages not shown are not painted, whatever is refreshed.
     for (Channel& c : m_channels) {
         c.tpsGraph->setLiveTps(liveTps);
         c.dutyGraph->setLiveTps(liveTps);
+        c.tpsGraph->window()->Refresh();
+        c.dutyGraph->window()->Refresh();
     }
 }

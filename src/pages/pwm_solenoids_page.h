@@ -25,7 +25,8 @@ public:
 
     /** Ticks each "Make Digital" box by its bit of makeDigitalBits, as after a load. */
     void showMakeDigital();
-    /** The live throttle position that channel 6's and 7's graphs mark. */
+    /** The live throttle position that channel 6's and 7's graphs mark; they repaint when it
+     *  changed. */
     void setLiveTps(int liveTps);
 
 private:
@@ -47,4 +48,5 @@ private:
     wxNotebook* m_channelBook;
     std::array<Channel, 4> m_channels{};  // channels 6 to 9
     wxGauge* m_gauge;
+    int m_liveTps = 0;
 };

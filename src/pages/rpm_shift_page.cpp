@@ -8,6 +8,26 @@
 #include "graphs/rpm_map_panel.h"
 #include "pages/xrc_lookup.h"
 
+namespace {
+
+// The RPM map graph with the vehicle's operating point, once live data gave one.
+class LiveRpmMapPanel : public RpmMapPanel {
+public:
+    LiveRpmMapPanel(wxWindow* window, TuningModel& model, GraphEditState& state,
+                    DragHandler dragged, const std::optional<Point>& liveDot)
+        : RpmMapPanel(window, model, state, std::move(dragged)),
+          m_model(model),
+          m_liveDot(liveDot) {}
+
+private:
+    void draw(wxDC& dc) override { paintRpmGraph(dc, m_model, m_liveDot); }
+
+    const TuningModel& m_model;
+    const std::optional<Point>& m_liveDot;
+};
+
+}  // namespace
+
 RpmShiftPage::RpmShiftPage(wxWindow* page, TuningModel& model, GraphEditState& edit)
     : m_page(page),
       m_model(model),
@@ -16,9 +36,9 @@ RpmShiftPage::RpmShiftPage(wxWindow* page, TuningModel& model, GraphEditState& e
       m_readStop(findControl<wxButton>(page, "ID_BUTTON20")),
       m_transfer(findControl<wxButton>(page, "ID_BUTTON12")),
       m_gauge(findControl<wxGauge>(page, "ID_GAUGE5")),
-      m_panel(std::make_unique<RpmMapPanel>(
+      m_panel(std::make_unique<LiveRpmMapPanel>(
           findControl<wxWindow>(page, "ID_PANEL20"), model, edit,
-          [this](const RpmDragResult& result) { showDrag(result); })) {
+          [this](const RpmDragResult& result) { showDrag(result); }, m_liveDot)) {
     m_page->Bind(wxEVT_PAINT, &RpmShiftPage::onPagePaint, this);
 }
 
@@ -44,4 +64,18 @@ void RpmShiftPage::setReadStopLabel(const wxString& label) {
 
 void RpmShiftPage::onTransfer(std::function<void()> transfer) {
     m_transfer->Bind(wxEVT_BUTTON, [transfer](wxCommandEvent&) { transfer(); });
+}
+
+void RpmShiftPage::onReadStop(std::function<void()> readStop) {
+    m_readStop->Bind(wxEVT_BUTTON, [readStop](wxCommandEvent&) { readStop(); });
+}
+
+void RpmShiftPage::setLive(const std::string& rpmText, int liveTps) {
+    const Point dot = rpmLiveDot(rpmText, liveTps);
+    if (m_liveDot == dot) return;
+    // Only where the dot was and where it goes are repainted (a 12 px stamp).
+    auto dotRect = [](Point c) { return wxRect(c.x - 7, c.y - 7, 15, 15); };
+    if (m_liveDot) m_panel->window()->RefreshRect(dotRect(*m_liveDot), false);
+    m_liveDot = dot;
+    m_panel->window()->RefreshRect(dotRect(dot), false);
 }

@@ -3,6 +3,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+
+#include "model/point.h"
 
 class wxButton;
 class wxGauge;
@@ -24,6 +28,11 @@ public:
     void setReadStopLabel(const wxString& label);
     /** Runs `transfer` when the page's "Transfer" button is pressed. */
     void onTransfer(std::function<void()> transfer);
+    /** Runs `readStop` when the page's "Read/Stop" button is pressed. */
+    void onReadStop(std::function<void()> readStop);
+    /** The live engine speed as its read-out shows it and the live throttle percent. The graph
+     *  marks the operating point from the first one on and repaints when it moved. */
+    void setLive(const std::string& rpmText, int liveTps);
 
 private:
     void onPagePaint(wxPaintEvent& event);
@@ -36,5 +45,6 @@ private:
     wxButton* m_readStop;
     wxButton* m_transfer;
     wxGauge* m_gauge;
+    std::optional<Point> m_liveDot;  ///< the graph reads it at each paint
     std::unique_ptr<RpmMapPanel> m_panel;
 };

@@ -8,6 +8,8 @@
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
 
+#include <optional>
+
 #include "graphs/shift_map_panel.h"
 #include "model/control_settings.h"
 #include "model/numeric_fields.h"
@@ -45,6 +47,31 @@ void showNumber(wxTextCtrl* field, int value) {
     showText(field, wxString::Format("%d", value));
 }
 
+// The map graph with the vehicle's operating point over it, once live data gave one.
+class LiveShiftMapPanel : public ShiftMapPanel {
+public:
+    using LiveDot = std::function<std::optional<Point>()>;
+
+    LiveShiftMapPanel(wxWindow* window, TuningModel& model, GraphEditState& state,
+                      ShiftMapKind kind, ShiftMapEditor::GearRatioReader readRatio,
+                      DragHandler dragged, LiveDot liveDot)
+        : ShiftMapPanel(window, model, state, kind, std::move(readRatio), std::move(dragged)),
+          m_model(model),
+          m_state(state),
+          m_kind(kind),
+          m_liveDot(std::move(liveDot)) {}
+
+private:
+    void draw(wxDC& dc) override {
+        paintShiftGraph(dc, m_model, ShiftGraphView{m_kind, m_state.speedOffset, m_liveDot()});
+    }
+
+    const TuningModel& m_model;
+    const GraphEditState& m_state;
+    ShiftMapKind m_kind;
+    LiveDot m_liveDot;
+};
+
 }  // namespace
 
 ShiftMapPage::ShiftMapPage(wxWindow* page, TuningModel& model, const ShiftMapControls& names,
@@ -81,10 +108,14 @@ ShiftMapPage::ShiftMapPage(wxWindow* page, TuningModel& model, const ShiftMapCon
     m_aspectRatio = findControl<wxChoice>(notebook, "ID_CHOICE3");
     m_finalDrive = findControl<wxTextCtrl>(notebook, "ID_TEXTCTRL10");
 
-    m_panel = std::make_unique<ShiftMapPanel>(
+    m_panel = std::make_unique<LiveShiftMapPanel>(
         findControl<wxWindow>(page, names.graph), model, edit, names.kind,
         [this](int gear) { return readGearRatio(gear); },
-        [this](const ShiftDragResult& result) { showDrag(result); });
+        [this](const ShiftDragResult& result) { showDrag(result); },
+        [this]() -> std::optional<Point> {
+            if (!m_hasLive) return std::nullopt;
+            return shiftLiveDot(m_liveSpeed, m_liveTps, m_edit.speedOffset);
+        });
     m_page->Bind(wxEVT_PAINT, &ShiftMapPage::onPagePaint, this);
     m_scrollLeft->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         scrollTo(scrollSpeedAxisLeft(m_edit.speedOffset));
@@ -158,4 +189,22 @@ void ShiftMapPage::setReadStopLabel(const wxString& label) {
 
 void ShiftMapPage::onTransfer(std::function<void()> transfer) {
     m_transfer->Bind(wxEVT_BUTTON, [transfer](wxCommandEvent&) { transfer(); });
+}
+
+void ShiftMapPage::onReadStop(std::function<void()> readStop) {
+    m_readStop->Bind(wxEVT_BUTTON, [readStop](wxCommandEvent&) { readStop(); });
+}
+
+void ShiftMapPage::setLive(int liveSpeed, int liveTps) {
+    if (m_hasLive && liveSpeed == m_liveSpeed && liveTps == m_liveTps) return;
+    // Only where the dot was and where it goes are repainted (its pen reaches 7 px out).
+    auto dotRect = [this] {
+        const Point c = shiftLiveDot(m_liveSpeed, m_liveTps, m_edit.speedOffset);
+        return wxRect(c.x - 8, c.y - 8, 17, 17);
+    };
+    if (m_hasLive) m_panel->window()->RefreshRect(dotRect(), false);
+    m_hasLive = true;
+    m_liveSpeed = liveSpeed;
+    m_liveTps = liveTps;
+    m_panel->window()->RefreshRect(dotRect(), false);
 }

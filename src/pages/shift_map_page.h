@@ -60,6 +60,11 @@ public:
     void setReadStopLabel(const wxString& label);
     /** Runs `transfer` when the page's "Transfer" button is pressed. */
     void onTransfer(std::function<void()> transfer);
+    /** Runs `readStop` when the page's "Read/Stop" button is pressed. */
+    void onReadStop(std::function<void()> readStop);
+    /** The vehicle's operating point from live data (km/h, throttle percent). The graph marks
+     *  it from the first one on and repaints when it moved. */
+    void setLive(int liveSpeed, int liveTps);
 
 private:
     /** The three speed labels of one page. */
@@ -93,4 +98,7 @@ private:
     wxButton* m_transfer;
     wxGauge* m_gauge;
     std::unique_ptr<ShiftMapPanel> m_panel;
+    bool m_hasLive = false;
+    int m_liveSpeed = 0;
+    int m_liveTps = 0;
 };

@@ -39,13 +39,19 @@ TEST(Connection, FailedConnectRemembersTheWholeFieldAndReportsOnce) {
     EXPECT_FALSE(connectToController(link, "COM123X", file, notifier));
     EXPECT_FALSE(link.connected);
     ASSERT_EQ(notifier.messages.size(), 1u);
+#ifdef _WIN32
+    EXPECT_EQ(notifier.messages[0].text,
+              "Failed to connect to comport!\nPort COM123: no such port.");
+#else
     EXPECT_EQ(notifier.messages[0].text,
               "Failed to connect to comport!\nPort COM123 (/dev/ttyS122): no such port.");
+#endif
     EXPECT_EQ(notifier.messages[0].caption, "Message");
 
     std::ifstream in(file, std::ios::binary);
     const std::string stored((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(stored, "COM123X") << "written whole, without a line end";
+    in.close();  // Windows removes no file that is still open
     EXPECT_EQ(readLastPortName(file), std::optional<std::string>("COM123X"));
     std::remove(file.c_str());
     EXPECT_EQ(readLastPortName(file), std::nullopt);

@@ -95,7 +95,7 @@ TEST(ControlsMainSetup, MainSetupPage) {
         {"ID_STATICTEXT382", page, text, "Firmware Version", 728, 399},
         {"ID_PANEL55", page, panel, "", 632, 416, 280, 56},
         {"ID_STATICTEXT91", page, text, "Speed", 480, 488},
-        {"ID_TEXTCTRL21", page, field, "", 528, 488, 56, 21},
+        {"ID_TEXTCTRL21", page, field, "", 528, 488, 62, 21},
         {"ID_STATICTEXT93", page, text, "Gear", 608, 488},
         {"ID_TEXTCTRL22", page, field, "", 648, 488, 56, 21},
         {"ID_STATICTEXT92", page, text, "TPS", 728, 488},

@@ -76,7 +76,7 @@ TEST(ControlsSolenoids, SolenoidsPage) {
     rows.insert(rows.end(),
                 {
                     {"ID_STATICTEXT94", page, text, "SPEED", 648, 112, -1, -1, FontKind::Live},
-                    {"ID_TEXTCTRL24", page, field, "", 736, 112, 56, 29, FontKind::Live},
+                    {"ID_TEXTCTRL24", page, field, "", 736, 112, 102, 29, FontKind::Live},
                     {"ID_STATICTEXT95", page, text, "GEAR", 648, 160, -1, -1, FontKind::Live},
                     {"ID_TEXTCTRL25", page, field, "", 736, 160, 40, 29, FontKind::Live},
                     {"ID_STATICTEXT96", page, text, "TPS", 648, 208, -1, -1, FontKind::Live},

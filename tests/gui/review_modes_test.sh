@@ -34,11 +34,30 @@ for png in shots/*.png; do
 done
 [ ! -e COMPORT.txt ] || fail "review modes must not connect"
 
+# A map file named on the command line opens at start, as Open Map from PC opens it, and the
+# widget dump shows it: gear count 5 and "Max RPM after gear down" 17 x 255 + 166 = 4501 in an
+# otherwise empty map. "PC MAP.txt" lists its bytes. A file that is no map fails the run with a
+# message naming it.
+{ head -c 368 /dev/zero; printf '\005\021\246'; head -c 250 /dev/zero; } > "opened map.txt"
+"$tuner" "opened map.txt" --dump-widgets opened.jsonl > opened.log 2>&1 || {
+    cat opened.log; fail "tcu-tuner MAPFILE failed"; }
+grep -q '"name":"ID_TEXTCTRL6","class":"wxTextCtrl","label":"","value":"4501"' opened.jsonl \
+    || fail "the widget dump does not show the opened map's Max RPM after gear down"
+grep -q '"name":"ID_RADIOBUTTON3","class":"wxRadioButton","label":"5 Speed","value":"1"' opened.jsonl \
+    || fail "the widget dump does not show the opened map's gear count"
+[ "$(wc -l < "PC MAP.txt")" -eq 621 ] || fail "PC MAP.txt does not list the 621 bytes"
+head -c 300 /dev/zero > short.txt
+status=0
+timeout 120 "$tuner" short.txt --dump-widgets short.jsonl > short.log 2>&1 || status=$?
+[ "$status" -eq 1 ] || { cat short.log; fail "tcu-tuner short.txt: exit status $status, expected 1"; }
+grep -q "short.txt" short.log || { cat short.log; fail "tcu-tuner short.txt: no message naming it"; }
+
 # --help and --version answer without a display.
 env -u DISPLAY -u WAYLAND_DISPLAY "$tuner" --help > help.txt 2>&1 || { cat help.txt; fail "--help failed"; }
 for option in "--demo" "--screenshot DIR" "--dump-widgets FILE" "--version"; do
     grep -q -- "$option " help.txt || { cat help.txt; fail "--help does not list $option"; }
 done
+grep -q -- "tcu-tuner \[OPTION...\] MAPFILE" help.txt || { cat help.txt; fail "--help does not name MAPFILE"; }
 env -u DISPLAY -u WAYLAND_DISPLAY "$tuner" --version > version.txt 2>&1 || { cat version.txt; fail "--version failed"; }
 grep -q '^tcu-tuner [0-9]' version.txt || { cat version.txt; fail "--version printed: $(cat version.txt)"; }
 

@@ -29,9 +29,13 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 // Ticks the simulator may have reached during a test.
 constexpr uint64_t kTicks = 3000;
 
+// The simulated vehicle is the same on every run: a controller of its own, driven tick by tick
+// with the same (empty) memory, sends the frames the simulator can have sent.
 bool isSimulatorLiveFrame(const LiveValues& values) {
+    tcusim::ControllerCore core;
     for (uint64_t t = 0; t < kTicks; ++t) {
-        const auto f = tcusim::ControllerCore::liveFrame(t);
+        core.advanceTo(t);
+        const auto f = core.liveFrame();
         LiveFrameBytes frame;
         std::copy(f.begin(), f.end(), frame.begin());
         if (decodeLiveFrame(frame) == values) return true;
@@ -40,8 +44,11 @@ bool isSimulatorLiveFrame(const LiveValues& values) {
 }
 
 bool isSimulatorGraphFrame(const GraphSample& sample) {
-    for (uint64_t t = 0; t < kTicks; ++t)
-        if (graphSampleOf(tcusim::ControllerCore::graphFrame(t).data()) == sample) return true;
+    tcusim::ControllerCore core;
+    for (uint64_t t = 0; t < kTicks; ++t) {
+        core.advanceTo(t);
+        if (graphSampleOf(core.graphFrame().data()) == sample) return true;
+    }
     return false;
 }
 

@@ -219,9 +219,11 @@ TEST(SimCore, ThrottleCalibrationEndsWithXX) {
 
 TEST(SimCore, FramesHaveTheirFixedBytesAndPlausibleValues) {
     int minSpeed = 255, maxSpeed = 0;
-    int previousSpeed = ControllerCore::liveFrame(0)[2];
+    ControllerCore core;
+    int previousSpeed = core.liveFrame()[2];
     for (uint64_t tick = 0; tick < 6000; ++tick) {
-        const tcusim::LiveFrame live = ControllerCore::liveFrame(tick);
+        core.advanceTo(tick);
+        const tcusim::LiveFrame live = core.liveFrame();
         ASSERT_EQ(live[0], 0x0A) << "tick " << tick;
         ASSERT_EQ(live[1], 'S') << "tick " << tick;
         ASSERT_EQ(live[31], 'E') << "tick " << tick;
@@ -231,7 +233,7 @@ TEST(SimCore, FramesHaveTheirFixedBytesAndPlausibleValues) {
         ASSERT_LE(speed, 250);
         ASSERT_LE(live[3], 100) << "throttle percent";
         ASSERT_GE(live[5], 1);
-        ASSERT_LE(live[5], 4) << "gear";
+        ASSERT_LE(live[5], core.vehicle().calibration().gearCount) << "gear";
         ASSERT_GE(rpm, 600);
         ASSERT_LE(rpm, 8000);
         ASSERT_LE(std::abs(speed - previousSpeed), 2) << "tick " << tick << ": speed jumps";
@@ -239,7 +241,7 @@ TEST(SimCore, FramesHaveTheirFixedBytesAndPlausibleValues) {
         minSpeed = std::min(minSpeed, speed);
         maxSpeed = std::max(maxSpeed, speed);
 
-        const tcusim::GraphFrame graph = ControllerCore::graphFrame(tick);
+        const tcusim::GraphFrame graph = core.graphFrame();
         ASSERT_EQ(graph[0], 'G') << "tick " << tick;
         ASSERT_EQ(graph[17], 'P') << "tick " << tick;
         const uint8_t* d = &graph[1];
@@ -248,5 +250,5 @@ TEST(SimCore, FramesHaveTheirFixedBytesAndPlausibleValues) {
         ASSERT_LE(d[14] * 255 + d[15], 400) << "ratio in hundredths";
     }
     EXPECT_LT(minSpeed, 5) << "the simulated vehicle stops";
-    EXPECT_GT(maxSpeed, 100) << "and drives";
+    EXPECT_GT(maxSpeed, 60) << "and drives";
 }

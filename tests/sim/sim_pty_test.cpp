@@ -102,6 +102,8 @@ TEST(SimPty, StreamsStartAndStopOverTheLine) {
     EXPECT_GE(findLiveFrame(live), 0) << "no live frame arrived";
     ASSERT_TRUE(send(stopLive()));
     EXPECT_FALSE(r.sim.liveStreaming());
+    EXPECT_GE(r.sim.liveFramesSent(), 1) << "the frame that arrived is counted";
+    EXPECT_EQ(r.sim.graphFramesSent(), 0);
 
     ASSERT_TRUE(send(text("GPGP") + repeat(text("LXX"), 5)));
     EXPECT_TRUE(r.sim.graphStreaming());
@@ -109,6 +111,7 @@ TEST(SimPty, StreamsStartAndStopOverTheLine) {
     EXPECT_GE(findGraphFrame(graph), 0) << "no graph frame arrived";
     ASSERT_TRUE(send(repeat(text("QTX"), 5)));
     EXPECT_FALSE(r.sim.graphStreaming());
+    EXPECT_GE(r.sim.graphFramesSent(), 1);
 }
 
 TEST(SimPty, TheToolMayCloseAndReopenTheLine) {

@@ -21,16 +21,14 @@ log() { echo "build-deps: $*" >&2; }
 
 # --- packages ------------------------------------------------------------------------------
 packages="g++-mingw-w64-x86-64 libz-mingw-w64-dev binutils-mingw-w64-x86-64 dpkg-dev cmake make
-          pkg-config wx-common wine64 xvfb xauth x11-apps imagemagick nsis zip python3"
+          pkg-config wx-common googletest wine wine64 xvfb xauth x11-apps imagemagick nsis zip python3"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing="$missing $p"
 done
-updated=0
 if [ -n "$missing" ]; then
   log "installing:$missing"
   $sudo apt-get update -qq
-  updated=1
   # shellcheck disable=SC2086
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing >&2
 fi
@@ -40,11 +38,15 @@ src_list=/etc/apt/sources.list.d/tcu-windows-src.sources
 if [ -z "$(apt-cache showsrc --only-source wxwidgets3.2 2>/dev/null | head -1)" ]; then
   if [ ! -f "$src_list" ]; then
     log "adding deb-src entries ($src_list)"
-    sed -e 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
-      $sudo tee "$src_list" >/dev/null
+    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+      sed -e 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
+        $sudo tee "$src_list" >/dev/null
+    else
+      src_list=/etc/apt/sources.list.d/tcu-windows-src.list
+      sed -n 's/^deb /deb-src /p' /etc/apt/sources.list | $sudo tee "$src_list" >/dev/null
+    fi
   fi
   $sudo apt-get update -qq
-  updated=1
 fi
 
 # Fetches a source package into the cache once, newest version first; a version the mirror

@@ -18,7 +18,6 @@ RequestExecutionLevel admin
 !include "MUI2.nsh"
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
-!define MUI_FINISHPAGE_RUN "$INSTDIR\tcu-tuner.exe"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
@@ -38,8 +37,12 @@ Section "Install"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   WriteRegStr HKLM "Software\${KEY}" "InstallDir" "$INSTDIR"
 
+  ; The window keeps "COMPORT.txt" and writes "PC MAP.txt" in its working folder, which must be
+  ; writable: the shared Documents folder, not Program Files.
   SetShellVarContext all
+  SetOutPath "$DOCUMENTS"
   CreateShortcut "$SMPROGRAMS\${APP}.lnk" "$INSTDIR\tcu-tuner.exe" "" "$INSTDIR\tcu-tuner.exe" 0
+  SetOutPath "$INSTDIR"
 
   ; Map files carry the extension .txt. The tool is offered under "Open with" for them and
   ; for its own file type; plain text files stay with the editor they open in now.

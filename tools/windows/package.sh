@@ -19,11 +19,11 @@ stage=$build/package/$name
 rm -rf "$build/package"
 mkdir -p "$stage"
 cp "$build/tcu-tuner.exe" "$build/tcu-cli.exe" "$repo/README.md" "$stage/"
-licence=""
-for f in LICENSE; do
-  [ -f "$repo/$f" ] && licence=$f && cp "$repo/$f" "$stage/"
-done
-[ -n "$licence" ] || echo "package: the repository has no licence file; the packages carry none" >&2
+if [ -f "$repo/LICENSE" ]; then
+  cp "$repo/LICENSE" "$stage/"
+else
+  echo "package: the repository has no LICENSE file; the packages carry none" >&2
+fi
 
 rm -f "$build/$name.zip"
 (cd "$build/package" && zip -qr -X "$build/$name.zip" "$name")

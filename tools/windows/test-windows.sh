@@ -34,21 +34,27 @@ mkdir -p "$work"
 
 # --- Linux tools and the Wine prefix -------------------------------------------------------
 step "building the Linux tcu-sim and tcu-cli ($host)"
-cmake -S "$repo" -B "$host" -DCMAKE_BUILD_TYPE=Release -DTCU_BUILD_GUI=OFF >"$work/host-build.log" 2>&1 &&
-    cmake --build "$host" --target tcu-sim tcu-cli -j"$(nproc)" >>"$work/host-build.log" 2>&1 ||
-    { cat "$work/host-build.log"; exit 1; }
+if ! { cmake -S "$repo" -B "$host" -DCMAKE_BUILD_TYPE=Release -DTCU_BUILD_GUI=OFF &&
+    cmake --build "$host" --target tcu-sim tcu-cli -j"$(nproc)"; } >"$work/host-build.log" 2>&1; then
+    cat "$work/host-build.log"
+    exit 1
+fi
 sim=$host/tcu-sim
 linux_cli=$host/tcu-cli
 
 export WINEPREFIX=$build/wine-prefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installers
+# One server for every run below, started first so that its messages go to its own log (it
+# prints its object list when the simulator's pseudo-terminal hangs up).
+wineserver -k >/dev/null 2>&1
+mkdir -p "$WINEPREFIX"
+wineserver -p >"$work/wineserver.log" 2>&1
+trap 'wineserver -k >/dev/null 2>&1; [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null' EXIT
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     step "making the Wine prefix $WINEPREFIX"
     wineboot -i >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log"; exit 1; }
 fi
-wineserver -p  # one server for every run below
-trap 'wineserver -k 2>/dev/null; [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null' EXIT
 
 # --- 1. unit tests -----------------------------------------------------------------------------
 step "test_core.exe"
@@ -87,7 +93,7 @@ run_cli_steps() {
     start_sim "$dir" || return 1
     if [ "$kind" = windows ]; then
         local device
-        device="$WINEPREFIX/dosdevices/$(echo "$com" | tr 'A-Z' 'a-z')"
+        device="$WINEPREFIX/dosdevices/$(echo "$com" | tr '[:upper:]' '[:lower:]')"
         ln -sfn "$sim_tty" "$device"
         port=$com
         cli=(wine "$build/tcu-cli.exe")
@@ -104,7 +110,8 @@ run_cli_steps() {
     ) >"$dir/cli.log" 2>&1
     local status=$?
     stop_sim
-    tr -d '\r' <"$dir/cli.log" >"$dir/cli-lf.log"
+    # The programs' messages, with the port's name taken out.
+    tr -d '\r' <"$dir/cli.log" | sed -e "s#$port#PORT#g" >"$dir/messages.txt"
     return $status
 }
 
@@ -129,7 +136,7 @@ else
         fail "tcu-cli.exe steps"
     fi
     step "comparing what both tools did"
-    for f in rx.bin memory.bin read.txt cli-lf.log; do
+    for f in rx.bin memory.bin read.txt messages.txt; do
         if cmp -s "$work/cli-linux/$f" "$work/cli-windows/$f"; then
             pass "$f identical ($(stat -c %s "$work/cli-windows/$f") bytes)"
         else
@@ -157,10 +164,11 @@ else
     cat "$tuner_dir/tuner.log"
     fail "tcu-tuner.exe review modes"
 fi
-shots=$(ls "$tuner_dir"/shots/*.png 2>/dev/null | wc -l)
+shots=0
 blank=""
 for png in "$tuner_dir"/shots/*.png; do
     [ -f "$png" ] || continue
+    shots=$((shots + 1))
     colours=$(convert "$png" -format %k info: 2>/dev/null || echo 0)
     [ "$colours" -gt 8 ] || blank="$blank $(basename "$png")"
 done
@@ -170,10 +178,11 @@ else
     fail "page screenshots" "$shots files, blank:${blank:- none}"
 fi
 if [ -s "$tuner_dir/widgets.jsonl" ] &&
-    python3 "$repo/tools/check_layout.py" "$tuner_dir/widgets.jsonl" >"$tuner_dir/layout.log" 2>&1; then
+    python3 "$repo/tools/check_layout.py" --button-width-slack 16 "$tuner_dir/widgets.jsonl" \
+        >"$tuner_dir/layout.log" 2>&1; then
     pass "layout check of every page"
 else
-    cat "$tuner_dir/layout.log" 2>/dev/null | head -60
+    head -60 "$tuner_dir/layout.log" 2>/dev/null
     fail "layout check" "see $tuner_dir/layout.log"
 fi
 

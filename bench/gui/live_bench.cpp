@@ -1,0 +1,264 @@
+// Live data in the window against the simulated controller, run as its own process (tcu-sim
+// beside this program) paced at 9600 baud, so that the CPU time measured is the tool's alone.
+// Live reading stays on for TCU_LIVE_BENCH_SECONDS (default 15 s; the counts scale with it,
+// the percentages and times do not):
+//  - BM_LiveReading (Economy Map page shown, read-outs and live dot moving):
+//      cpu_percent   user + system CPU time of this process over the wall time (goal <= 1 %
+//                    of one core); idle_cpu_percent the same with live reading off, before;
+//      decoded_over_sent   frames decoded over frames the controller sent (goal 100 %; the one
+//                    frame in flight when the stop sequence goes out may be sent and not read);
+//      latency_mean_ms / latency_max_ms   from the read that completed a frame to its values
+//                    written into the fields by the liveTimer (goal <= 110 ms).
+//  - BM_LiveReadingSilentController: the controller never answers; max_event_gap_ms is the
+//    longest time the event loop went without serving a 5 ms timer (goal <= 50 ms), while the
+//    re-request goes out every 2 s.
+// Needs a display: run under Xvfb. Two cores shared with other work make the gaps noisy.
+
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
+#include <wx/notebook.h>
+#include <wx/timer.h>
+#include <wx/xrc/xmlres.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/main_frame.h"
+#include "app/page_table.h"
+#include "live/live_streams.h"
+#include "model/notifier.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// One toolkit and one set of layouts for the whole run, whichever benchmark file comes first.
+void ensureToolkit() {
+    if (!wxTheApp) {
+        if (!wxApp::GetInitializerFunction()) wxApp::SetInstance(new wxApp);
+        static int argc = 1;
+        static char name[] = "live_bench";
+        static char* argv[] = {name, nullptr};
+        if (!wxEntryStart(argc, argv)) {
+            std::fprintf(stderr, "live_bench: no display (run under xvfb-run)\n");
+            std::exit(2);
+        }
+    }
+    if (!wxXmlResource::Get()->GetResourceNode(kNotebookPages[0].panel)) initGuiResources();
+}
+
+int benchSeconds() {
+    const char* text = std::getenv("TCU_LIVE_BENCH_SECONDS");
+    const int seconds = text ? std::atoi(text) : 0;
+    return seconds > 0 ? seconds : 15;
+}
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// tcu-sim as a child process: its pseudo-terminal, and the frames it says it sent.
+class SimProcess {
+public:
+    explicit SimProcess(const std::vector<std::string>& options) {
+        char self[4096] = {};
+        const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+        std::string dir = n > 0 ? std::string(self, n) : std::string();
+        dir = dir.substr(0, dir.rfind('/') + 1);
+        const std::string program = dir + "tcu-sim";
+        int out[2];
+        if (pipe(out) != 0) return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            close(out[1]);
+            std::vector<char*> argv{const_cast<char*>(program.c_str())};
+            for (const std::string& o : options) argv.push_back(const_cast<char*>(o.c_str()));
+            argv.push_back(nullptr);
+            execv(program.c_str(), argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        m_out = fdopen(out[0], "r");
+        char line[512];
+        char path[256];
+        if (m_out && std::fgets(line, sizeof line, m_out) &&
+            std::sscanf(line, "tcu-sim listening on %255s", path) == 1)
+            m_device = path;
+    }
+    ~SimProcess() { stop(); }
+
+    const std::string& device() const { return m_device; }
+    /** Stops the simulator; the live frames it sent, or -1. */
+    long long stop() {
+        if (m_pid <= 0) return m_liveFrames;
+        kill(m_pid, SIGTERM);
+        char line[512];
+        long long live = -1, graph = -1;
+        while (m_out && std::fgets(line, sizeof line, m_out)) {
+            std::sscanf(line, "tcu-sim sent %lld live frames and %lld graph frames", &live, &graph);
+        }
+        if (m_out) std::fclose(m_out);
+        m_out = nullptr;
+        waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+        m_liveFrames = live;
+        return live;
+    }
+
+private:
+    pid_t m_pid = -1;
+    FILE* m_out = nullptr;
+    std::string m_device;
+    long long m_liveFrames = -1;
+};
+
+// Runs the event loop for `seconds`, blocking in the toolkit between events.
+void runEventLoop(double seconds) {
+    wxGUIEventLoop loop;
+    wxTimer end;
+    end.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
+    end.StartOnce(static_cast<int>(seconds * 1000));
+    loop.Run();
+}
+
+// The longest time between two ticks of a 5 ms timer, from begin() on.
+class GapTimer : public wxTimer {
+public:
+    void begin() {
+        m_last = Clock::now();
+        Start(5);
+    }
+    void Notify() override {
+        const auto now = Clock::now();
+        maxGapMs =
+            std::max(maxGapMs, std::chrono::duration<double, std::milli>(now - m_last).count());
+        m_last = now;
+    }
+    double maxGapMs = 0;
+
+private:
+    Clock::time_point m_last;
+};
+
+struct Window {
+    gearBoxControllerFrame* frame = nullptr;
+    RecordingNotifier messages;
+
+    bool open(const std::string& device, int page) {
+        FrameOptions options;
+        options.portOverride = device;
+        frame = new gearBoxControllerFrame(nullptr, wxID_ANY, options);
+        frame->setNotifier(&messages);
+        frame->Show();
+        frame->notebook()->SetSelection(page);
+        runEventLoop(0.5);
+        frame->connectToController();
+        return frame->link().connected;
+    }
+    void close() {
+        frame->setNotifier(nullptr);
+        frame->Destroy();
+        wxTheApp->ProcessIdle();
+    }
+};
+
+void BM_LiveReading(benchmark::State& state) {
+    ensureToolkit();
+    const int seconds = benchSeconds();
+    for (auto _ : state) {
+        SimProcess sim({"--baud", "9600"});
+        Window window;
+        if (sim.device().empty() || !window.open(sim.device(), kPageEconomyMap)) {
+            state.SkipWithError("tcu-sim did not start or the window did not connect");
+            return;
+        }
+        gearBoxControllerFrame* frame = window.frame;
+
+        // The same time with live reading off, for comparison.
+        const double idleSeconds = std::min(5, seconds);
+        double cpu0 = cpuSeconds();
+        auto wall0 = Clock::now();
+        runEventLoop(idleSeconds);
+        const double idleCpu = cpuSeconds() - cpu0;
+        const double idleWall = std::chrono::duration<double>(Clock::now() - wall0).count();
+
+        frame->resetLiveDisplayStats();
+        cpu0 = cpuSeconds();
+        wall0 = Clock::now();
+        frame->onReadStop();
+        const auto stream = frame->liveStream();
+        runEventLoop(seconds);
+        frame->onReadStop();
+        const double cpu = cpuSeconds() - cpu0;
+        const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
+        runEventLoop(0.3);  // the stop sequence goes out, the controller stops
+
+        const StreamCounters counters = stream->counters();
+        const long long sent = sim.stop();
+        const auto& shown = frame->liveDisplayStats();
+        state.SetIterationTime(wall);
+        state.counters["cpu_percent"] = 100.0 * cpu / wall;
+        state.counters["idle_cpu_percent"] = 100.0 * idleCpu / idleWall;
+        state.counters["frames_sent"] = static_cast<double>(sent);
+        state.counters["frames_decoded"] = static_cast<double>(counters.frames);
+        state.counters["frames_skipped"] = static_cast<double>(counters.skippedFrames);
+        state.counters["decoded_over_sent"] =
+            sent > 0 ? static_cast<double>(counters.frames) / static_cast<double>(sent) : 0;
+        state.counters["frames_shown"] = static_cast<double>(shown.frames);
+        state.counters["latency_mean_ms"] =
+            shown.frames ? shown.totalLatencyMs / static_cast<double>(shown.frames) : 0;
+        state.counters["latency_max_ms"] = shown.maxLatencyMs;
+        if (!window.messages.messages.empty())
+            state.SkipWithError(window.messages.messages[0].text.c_str());
+        window.close();
+    }
+}
+BENCHMARK(BM_LiveReading)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_LiveReadingSilentController(benchmark::State& state) {
+    ensureToolkit();
+    const int seconds = benchSeconds();
+    for (auto _ : state) {
+        SimProcess sim({"--baud", "9600", "--silent"});
+        Window window;
+        if (sim.device().empty() || !window.open(sim.device(), kPageEconomyMap)) {
+            state.SkipWithError("tcu-sim did not start or the window did not connect");
+            return;
+        }
+        gearBoxControllerFrame* frame = window.frame;
+        GapTimer gaps;
+        const auto wall0 = Clock::now();
+        frame->onReadStop();
+        const auto stream = frame->liveStream();
+        gaps.begin();
+        runEventLoop(seconds);
+        gaps.Stop();
+        frame->onReadStop();
+        const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
+        runEventLoop(0.2);
+        state.SetIterationTime(wall);
+        state.counters["max_event_gap_ms"] = gaps.maxGapMs;
+        state.counters["re_requests"] = static_cast<double>(stream->counters().reRequests);
+        sim.stop();
+        window.close();
+    }
+}
+BENCHMARK(BM_LiveReadingSilentController)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace

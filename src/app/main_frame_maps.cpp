@@ -1,0 +1,143 @@
+// The handlers that replace or keep the whole calibration: Load Map From Chip, Open Map from PC
+// and Save Map To PC, and what the window shows after a replacement.
+
+#include <wx/filedlg.h>
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include "app/main_frame.h"
+#include "files/map_file.h"
+#include "link/connection.h"
+#include "link/load_from_chip.h"
+#include "pages/err_log_page.h"
+#include "pages/main_setup_page.h"
+#include "pages/oil_compensation_page.h"
+#include "pages/pwm_solenoids_page.h"
+#include "pages/solenoids_page.h"
+
+namespace {
+
+using MapFileDialog = gearBoxControllerFrame::MapFileDialog;
+
+std::optional<std::string> askWithFileDialog(wxWindow* parent, MapFileDialog kind) {
+    const bool open = kind == MapFileDialog::Open;
+    wxFileDialog dialog(
+        parent, open ? _("Open txt GEARBOX MAP file") : _("Save Map file"), "", "",
+        "txt files (*.txt)|*.txt",
+        open ? wxFD_OPEN | wxFD_FILE_MUST_EXIST : wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() == wxID_CANCEL) return std::nullopt;
+    return dialog.GetPath().utf8_string();
+}
+
+// Files that cannot be read or written are reported through the toolkit's error log.
+void logFileError(const std::string& text) {
+    wxLogError("%s", wxString::FromUTF8(text));
+}
+
+}  // namespace
+
+void gearBoxControllerFrame::setMapPathAsker(MapPathAsker asker) {
+    m_askMapPath = std::move(asker);
+}
+
+void gearBoxControllerFrame::loadMapFromChip() {
+    // The shift-map pages recompute their tyre values at their next paint.
+    m_model.tyreSettingsChanged = true;
+    const std::string portText = m_mainSetup->portText();
+    // The worker pauses a running live stream for the load and resumes it afterwards.
+    auto result = runOnLink(
+        [portText](LinkContext& c) {
+            if (!c.link.connected) {
+                ::connectToController(c.link, portText, comPortFileName, c.messages);
+                if (!c.link.connected) {
+                    // The connect left its message; nothing is sent and no closing step is due.
+                    c.progress(kLoadGauge, 0);
+                    c.markFailed();
+                    return LoadResult{};
+                }
+            }
+            return loadMapFromController(c);
+        },
+        "Load Map From Chip");
+    if (!result.value || !result.value->closingStepsDue) return;
+
+    std::string problems;
+    if (result.value->image) {
+        LoadedMap loaded =
+            loadedMapFrom(*result.value->image, m_model, readControlSettings(), m_solenoidTable);
+        m_model = std::move(loaded.model);
+        m_solenoidTable = std::move(loaded.solenoids);
+        writeControlSettings(loaded.settings);
+        m_errLog->showErrorLog(loaded.errorLog);
+        m_mainSetup->showFirmwareVersion(loaded.firmwareVersion);
+        showReplacedCalibration();
+        problems = loaded.problemsMessage();
+    } else {
+        // Nothing came back, but the accumulator rule of the closing steps still runs.
+        finishControllerLoad(m_solenoidTable);
+        m_solenoids->refreshFromState();
+    }
+    Refresh();
+    onPageChanged();
+    if (!problems.empty()) m_notifier->showMessage(problems, "Message");
+}
+
+void gearBoxControllerFrame::onOpenMapFromPc() {
+    const auto path = m_askMapPath ? m_askMapPath(MapFileDialog::Open)
+                                   : askWithFileDialog(this, MapFileDialog::Open);
+    if (path) openMapFromPc(*path);
+}
+
+bool gearBoxControllerFrame::openMapFromPc(const std::string& path) {
+    ControlSettings settings = readControlSettings();
+    const MapFileOpen opened = openMapFile(path, m_model, settings);
+    if (!opened.ok) {
+        logFileError(opened.error);
+        return false;
+    }
+    // The listing is a diagnostic copy: the map still opens when it cannot be written.
+    if (const ListingWrite listing = writeMapFileListing(opened.bytes); !listing.ok) {
+        logFileError(listing.message);
+    }
+    applyOpenedMap(opened.map, m_model, settings, m_solenoidTable);
+    writeControlSettings(settings);
+    showReplacedCalibration();
+    Refresh();
+    onPageChanged();
+    if (const std::string problems = mapFileProblemsText(opened.map, path); !problems.empty()) {
+        m_notifier->showMessage(problems, "Message");
+    }
+    return true;
+}
+
+void gearBoxControllerFrame::onSaveMapToPc() {
+    if (!m_frameReady) return;
+    const auto path = m_askMapPath ? m_askMapPath(MapFileDialog::Save)
+                                   : askWithFileDialog(this, MapFileDialog::Save);
+    if (path) saveMapToPc(*path);
+}
+
+bool gearBoxControllerFrame::saveMapToPc(const std::string& path) {
+    // The masks follow the ticks of the Solenoids page.
+    rebuildSolenoidMasks(m_solenoidTable, m_model.solenoids);
+    const MapFileSave saved = saveMapFile(path, m_model, readControlSettings());
+    switch (saved.failure) {
+        case MapFileSave::Failure::None:
+            return true;
+        case MapFileSave::Failure::BadField:
+            m_notifier->showMessage(saved.message, saved.caption);
+            return false;
+        case MapFileSave::Failure::CannotWrite:
+            logFileError(saved.message);
+            return false;
+    }
+    return false;
+}
+
+void gearBoxControllerFrame::showReplacedCalibration() {
+    m_mainSetup->showGearCount(m_model.gearCount);
+    m_solenoids->refreshFromState();
+    m_pwmSolenoids->showMakeDigital();
+    // The compensation curves are refitted from their new dots at the next paint.
+    m_oilCompensation->curvesReplaced();
+}

@@ -1,0 +1,193 @@
+#include "model/edit_history.h"
+
+#include <tuple>
+#include <utility>
+
+namespace {
+
+constexpr std::size_t kGearRatioCount =
+    std::tuple_size<decltype(ControlSettings::gearRatios)>::value;
+constexpr std::size_t kA650eCount = std::tuple_size<decltype(ControlSettings::a650e)>::value;
+
+// The calibration fields of the model. A calibration field added to TuningModel belongs here.
+template <class F, class... M>
+void forEachModelField(F&& f, M&... m) {
+    f(m.economyMap...);
+    f(m.sportMap...);
+    f(m.rpmMap...);
+    f(m.ch6TpsCurve...);
+    f(m.ch7TpsCurve...);
+    f(m.ch8TpsCurve...);
+    f(m.ch9TpsCurve...);
+    f(m.ch6DutyCurve...);
+    f(m.ch7DutyCurve...);
+    f(m.ch8DutyCurve...);
+    f(m.ch9DutyCurve...);
+    f(m.spareCurve...);
+    f(m.oilCalibrationCurves...);
+    f(m.oilCompensationCurves...);
+    f(m.gearCount...);
+    f(m.lockupEnabled...);
+    f(m.makeDigitalBits...);
+}
+
+// Restored with the calibration but not compared: the masks follow the Solenoids page at every
+// save and send, and pulsesPerRevolution mirrors the speed-pulses choice.
+template <class F, class... M>
+void forEachModelCompanion(F&& f, M&... m) {
+    f(m.solenoids...);
+    f(m.pulsesPerRevolution...);
+}
+
+// The settings field by field, so a step's undo leaves the fields it did not change alone.
+template <class F, class... S>
+void forEachSettingsField(F&& f, S&... s) {
+    f(s.maxRpmAfterGearDown...);
+    f(s.minRpmAfterGearUp...);
+    f(s.gearDownRpm...);
+    f(s.gearUpRpm...);
+    f(s.tyreWidthIndex...);
+    f(s.rimSizeIndex...);
+    f(s.aspectRatioIndex...);
+    f(s.speedPulsesIndex...);
+    f(s.finalDriveRatio...);
+    f(s.transferCaseRatio...);
+    for (std::size_t i = 0; i < kGearRatioCount; ++i) f(s.gearRatios[i]...);
+    f(s.enginePulsesIndex...);
+    f(s.converterTeethIndex...);
+    f(s.lockupTicked...);
+    f(s.a650eTicked...);
+    for (std::size_t i = 0; i < kA650eCount; ++i) f(s.a650e[i]...);
+    f(s.overdriveGearIndex...);
+    f(s.momentarySignal...);
+}
+
+void copyModelCalibration(const TuningModel& from, TuningModel& to) {
+    const auto assign = [](auto& target, const auto& source) { target = source; };
+    forEachModelField(assign, to, from);
+    forEachModelCompanion(assign, to, from);
+    to.tyreSettingsChanged = true;
+}
+
+// `current` with every field that differs between `from` and `to` set to its value in `to`:
+// the change of one step, laid over whatever else changed since.
+CalibrationState applyChange(const CalibrationState& current, const CalibrationState& from,
+                             const CalibrationState& to) {
+    // Nothing else changed since: the step's own end state, whole.
+    if (current == from) return to;
+    CalibrationState out = current;
+    const auto take = [](auto& target, const auto& a, const auto& b) {
+        if (!(a == b)) target = b;
+    };
+    forEachModelField(take, out.model, from.model, to.model);
+    forEachModelCompanion(take, out.model, from.model, to.model);
+    forEachSettingsField(take, out.settings, from.settings, to.settings);
+    take(out.solenoids, from.solenoids, to.solenoids);
+    return out;
+}
+
+}  // namespace
+
+CalibrationState captureCalibration(const TuningModel& model, const ControlSettings& settings,
+                                    const SolenoidTableState& solenoids) {
+    // Only the calibration is copied: the drawing buffers hold thousands of points.
+    CalibrationState state;
+    copyModelCalibration(model, state.model);
+    state.settings = settings;
+    state.solenoids = solenoids;
+    return state;
+}
+
+bool sameCalibration(const CalibrationState& a, const CalibrationState& b) {
+    bool same = true;
+    forEachModelField([&same](const auto& x, const auto& y) { same = same && x == y; }, a.model,
+                      b.model);
+    return same && a.settings == b.settings && a.solenoids == b.solenoids;
+}
+
+void restoreCalibration(const CalibrationState& state, TuningModel& model,
+                        ControlSettings& settings, SolenoidTableState& solenoids) {
+    copyModelCalibration(state.model, model);
+    settings = state.settings;
+    solenoids = state.solenoids;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+EditHistory::EditHistory(std::size_t depth) : m_depth(depth == 0 ? 1 : depth) {}
+
+bool EditHistory::push(std::string name, CalibrationState before, CalibrationState after) {
+    if (before == after) return false;
+    m_undone.clear();
+    m_done.push_back(Step{std::move(name), std::move(before), std::move(after)});
+    while (m_done.size() > m_depth) m_done.pop_front();
+    return true;
+}
+
+std::string EditHistory::undoLabel() const {
+    return m_done.empty() ? "Undo" : "Undo " + m_done.back().name;
+}
+
+std::string EditHistory::redoLabel() const {
+    return m_undone.empty() ? "Redo" : "Redo " + m_undone.back().name;
+}
+
+std::optional<EditRestore> EditHistory::undo(const CalibrationState& current) {
+    if (m_done.empty()) return std::nullopt;
+    Step step = std::move(m_done.back());
+    m_done.pop_back();
+    EditRestore restore{step.name, applyChange(current, step.after, step.before)};
+    m_undone.push_back(std::move(step));
+    return restore;
+}
+
+std::optional<EditRestore> EditHistory::redo(const CalibrationState& current) {
+    if (m_undone.empty()) return std::nullopt;
+    Step step = std::move(m_undone.back());
+    m_undone.pop_back();
+    EditRestore restore{step.name, applyChange(current, step.before, step.after)};
+    m_done.push_back(std::move(step));
+    return restore;
+}
+
+void EditHistory::clear() {
+    m_done.clear();
+    m_undone.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+SavedStateTracker::SavedStateTracker(CalibrationState startUp) : m_reference(std::move(startUp)) {}
+
+void SavedStateTracker::opened(const CalibrationState& state, const std::string& path) {
+    m_reference = state;
+    m_path = path;
+}
+
+void SavedStateTracker::saved(const CalibrationState& state, const std::string& path) {
+    opened(state, path);
+}
+
+void SavedStateTracker::loaded(const CalibrationState& state) {
+    m_reference = state;
+    m_path.clear();
+}
+
+void SavedStateTracker::sent(const CalibrationState& state) {
+    m_reference = state;
+}
+
+bool SavedStateTracker::isModified(const CalibrationState& current) const {
+    return current != m_reference;
+}
+
+std::string windowTitle(const std::string& title, const std::string& filePath, bool modified) {
+    std::string text = title;
+    if (!filePath.empty()) {
+        // Either separator: a path typed on Windows may use both.
+        const std::size_t cut = filePath.find_last_of("/\\");
+        text += " - " + (cut == std::string::npos ? filePath : filePath.substr(cut + 1));
+    }
+    if (modified) text += " *";
+    return text;
+}
