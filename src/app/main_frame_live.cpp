@@ -1,6 +1,6 @@
 // Live data in the window: "Read/Stop", the liveTimer that shows the live stream's newest
-// frame on every page and drives the Graph page, the end of a stream that lost its line, and
-// the keyboard page shortcuts of the shortcutTimer.
+// frame (read-outs on the page shown, marks on every graph) and drives the Graph page, the end
+// of a stream that lost its line, and the keyboard page shortcuts of the shortcutTimer.
 
 #include <wx/gauge.h>
 #include <wx/notebook.h>

@@ -114,7 +114,6 @@ void GraphPage::streamEnded() {
 
 void GraphPage::onClear() {
     m_chart->erase();
-    m_chart->window()->Refresh();
 }
 
 void GraphPage::onSave() {
