@@ -64,7 +64,7 @@ std::string takeValue(const std::string& shown, const std::string& what, int arg
 
 }  // namespace
 
-std::string parseCommandLine(const CommandSpec& spec, int argc, char** argv, CommandLine& out) {
+std::string parseCommandLine(const CommandShape& command, int argc, char** argv, CommandLine& out) {
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--") break;
@@ -80,13 +80,13 @@ std::string parseCommandLine(const CommandSpec& spec, int argc, char** argv, Com
             optionsDone = true;
             continue;
         }
-        if (!optionsDone && spec.port && (arg == "--port" || startsWith(arg, "--port="))) {
+        if (!optionsDone && command.port && (arg == "--port" || startsWith(arg, "--port="))) {
             const std::string problem =
                 takeValue("--port", "a port name", argc, argv, i, arg, out.port, havePort);
             if (!problem.empty()) return problem;
             continue;
         }
-        if (!optionsDone && spec.output &&
+        if (!optionsDone && command.output &&
             (arg == "-o" || arg == "--output" || startsWith(arg, "--output="))) {
             const std::string problem = takeValue(arg == "-o" ? "-o" : "--output", "a file name",
                                                   argc, argv, i, arg, out.output, haveOutput);
@@ -94,25 +94,26 @@ std::string parseCommandLine(const CommandSpec& spec, int argc, char** argv, Com
             continue;
         }
         if (!optionsDone && arg.size() > 1 && arg[0] == '-') return "unknown option '" + arg + "'.";
-        if (spec.maxOperands >= 0 && static_cast<int>(out.operands.size()) >= spec.maxOperands) {
-            if (spec.maxOperands == 0)
-                return std::string(spec.name) + " takes no arguments, not '" + arg + "'.";
-            return std::string(spec.name) + " takes one " + spec.operands + ", not also '" + arg +
-                   "'.";
+        if (command.maxOperands >= 0 &&
+            static_cast<int>(out.operands.size()) >= command.maxOperands) {
+            if (command.maxOperands == 0)
+                return std::string(command.name) + " takes no arguments, not '" + arg + "'.";
+            return std::string(command.name) + " takes one " + command.operands + ", not also '" +
+                   arg + "'.";
         }
         out.operands.push_back(arg);
     }
-    const bool operandsMissing = static_cast<int>(out.operands.size()) < spec.minOperands;
-    if (operandsMissing || (spec.port && !havePort) || (spec.output && !haveOutput))
-        return std::string(spec.name) + " needs " + spec.needs + ".";
+    const bool operandsMissing = static_cast<int>(out.operands.size()) < command.minOperands;
+    if (operandsMissing || (command.port && !havePort) || (command.output && !haveOutput))
+        return std::string(command.name) + " needs " + command.needs + ".";
     return "";
 }
 
-int takeCommandLine(const CommandSpec& spec, int argc, char** argv, CommandLine& out) {
-    const std::string problem = parseCommandLine(spec, argc, argv, out);
-    if (!problem.empty()) return usageError(spec.name, problem);
+int takeCommandLine(const CommandShape& command, int argc, char** argv, CommandLine& out) {
+    const std::string problem = parseCommandLine(command, argc, argv, out);
+    if (!problem.empty()) return usageError(command.name, problem);
     if (out.help) {
-        std::fputs(spec.help, stdout);
+        std::fputs(command.help, stdout);
         std::fputs("\n", stdout);
         std::fputs(kExitStatusHelp, stdout);
         return kExitOk;

@@ -32,7 +32,7 @@ void printError(const std::string& text);
 void printMessages(const RecordingNotifier& notifier);
 
 /** What a command accepts besides --help. */
-struct CommandSpec {
+struct CommandShape {
     const char* name;      ///< "send"
     const char* operands;  ///< "MAPFILE", "ADDRESS=VALUE", or "" for none
     int minOperands;
@@ -51,11 +51,11 @@ struct CommandLine {
 };
 
 /** Parses argv (the arguments after the command name). --help wins over everything else;
- *  "--" ends the options. Returns "" when the arguments fit `spec`, else what is wrong. */
-std::string parseCommandLine(const CommandSpec& spec, int argc, char** argv, CommandLine& out);
+ *  "--" ends the options. Returns "" when the arguments fit `command`, else what is wrong. */
+std::string parseCommandLine(const CommandShape& command, int argc, char** argv, CommandLine& out);
 
 /** Parses, prints the help or the usage error. Returns -1 to go on, else the exit status. */
-int takeCommandLine(const CommandSpec& spec, int argc, char** argv, CommandLine& out);
+int takeCommandLine(const CommandShape& command, int argc, char** argv, CommandLine& out);
 
 /** Opens the port named `port` (as the window's port field reads it) at 9600 baud, marks the
  *  link connected and gives it the stop request `stop`. On failure prints "cannot open PORT:

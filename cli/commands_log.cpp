@@ -40,7 +40,7 @@ const char kLogHelp[] =
     "stop sequence is then sent and standard error shows how many frames were decoded and how\n"
     "many were skipped as corrupted. When the line is lost the rows so far are kept and the\n"
     "exit status is 3.\n";
-const CommandSpec kLog{"log", "", 0, 0, true, false, "--port PORT", kLogHelp};
+const CommandShape kLog{"log", "", 0, 0, true, false, "--port PORT", kLogHelp};
 
 // The longest --seconds taken: a year.
 constexpr double kMaxSeconds = 365.0 * 24 * 3600;

@@ -19,14 +19,14 @@ const char kReadHelp[] =
     "writes after Load Map From Chip and Save Map To PC, the solenoid table's rules included.\n"
     "The firmware version and the error codes the controller holds are printed. An existing\n"
     "MAPFILE is replaced only once the new one is complete. --output=MAPFILE works as well.\n";
-const CommandSpec kRead{"read", "", 0, 0, true, true, "--port PORT and -o MAPFILE", kReadHelp};
+const CommandShape kRead{"read", "", 0, 0, true, true, "--port PORT and -o MAPFILE", kReadHelp};
 
 const char kDumpHelp[] =
     "Usage: tcu-cli dump --port PORT -o IMAGE\n"
     "Read the controller's memory (as Load Map From Chip does) and write the bytes of\n"
     "addresses 0 to 1025 to IMAGE, 1026 bytes, address 0 first (the format of\n"
     "`tcu-sim --load-memory`). Nothing is written unless every address arrived intact.\n";
-const CommandSpec kDump{"dump", "", 0, 0, true, true, "--port PORT and -o IMAGE", kDumpHelp};
+const CommandShape kDump{"dump", "", 0, 0, true, true, "--port PORT and -o IMAGE", kDumpHelp};
 
 // The load's gauge runs 0..80 while the dump comes in, 100 at the end, and drops back to 0
 // when an attempt starts again.

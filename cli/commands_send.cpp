@@ -35,15 +35,16 @@ const char kSendHelp[] =
     "DIR as the PC map file `tcu-cli read` would write, named by date and time\n"
     "(2026-12-15_14-03-22.txt); DIR keeps the newest 50. When it cannot be read nothing is\n"
     "sent (exit status 4).\n";
-const CommandSpec kSend{"send", "MAPFILE", 1, 1, true, false, "MAPFILE and --port PORT", kSendHelp};
+const CommandShape kSend{"send",   "MAPFILE", 1, 1, true, false, "MAPFILE and --port PORT",
+                         kSendHelp};
 
 const char kVerifyHelp[] =
     "Usage: tcu-cli verify MAPFILE --port PORT\n"
     "Read the controller's memory back (as Load Map From Chip does) and compare it with what\n"
     "`tcu-cli send MAPFILE` writes: every address Send Map To Chip writes must hold the last\n"
     "value it writes there. Lists each address that differs on standard output.\n";
-const CommandSpec kVerify{"verify",   "MAPFILE", 1, 1, true, false, "MAPFILE and --port PORT",
-                          kVerifyHelp};
+const CommandShape kVerify{"verify",   "MAPFILE", 1, 1, true, false, "MAPFILE and --port PORT",
+                           kVerifyHelp};
 
 // The gauges that Send Map To Chip sets together between its steps, first and last.
 constexpr const char* kFirstShared = gauges::kThrottle;
@@ -155,12 +156,12 @@ bool openMapForSending(const std::string& path, OpenedMap& out) {
 }
 
 // Parses the arguments, opens the map and checks its fields. -1 to go on, else the exit status.
-int takeMapCommand(const CommandSpec& spec, int argc, char** argv, CommandLine& line,
+int takeMapCommand(const CommandShape& command, int argc, char** argv, CommandLine& line,
                    OpenedMap& map) {
-    if (const int status = takeCommandLine(spec, argc, argv, line); status >= 0) return status;
+    if (const int status = takeCommandLine(command, argc, argv, line); status >= 0) return status;
     const std::string& path = line.operands.front();
     const std::string nothingDone =
-        spec.name == std::string("verify") ? "Nothing was verified" : "Nothing was sent";
+        command.name == std::string("verify") ? "Nothing was verified" : "Nothing was sent";
     if (!openMapForSending(path, map) || !fieldsSendable(map.settings, path, nothingDone))
         return kExitCannotUse;
     return -1;

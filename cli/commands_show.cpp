@@ -20,7 +20,7 @@ const char kShowHelp[] =
     "Print what the PC map file MAPFILE holds: the settings, each shift line in km/h and\n"
     "throttle %, the RPM shift map in rpm and %, the PWM and oil curves in their units, the\n"
     "A650E table and the solenoid table as a grid. Talks to no controller.\n";
-const CommandSpec kShow{"show", "MAPFILE", 1, 1, false, false, "MAPFILE", kShowHelp};
+const CommandShape kShow{"show", "MAPFILE", 1, 1, false, false, "MAPFILE", kShowHelp};
 
 std::string format(const char* pattern, int a, int b) {
     char text[64];

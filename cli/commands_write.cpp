@@ -22,7 +22,7 @@ const char kPortsHelp[] =
     "/dev/serial/by-id first, then ttyUSB*, ttyACM* and the ttyS* that are\n"
     "real UARTs. A pseudo-terminal such as tcu-sim's is not listed; give its\n"
     "path to --port.\n";
-const CommandSpec kPorts{"ports", "", 0, 0, false, false, "", kPortsHelp};
+const CommandShape kPorts{"ports", "", 0, 0, false, false, "", kPortsHelp};
 
 const char kWriteHelp[] =
     "Usage: tcu-cli write --port PORT ADDRESS=VALUE [ADDRESS=VALUE ...]\n"
@@ -31,7 +31,7 @@ const char kWriteHelp[] =
     "\n"
     "PORT is COMn (n >= 1, /dev/ttyS(n-1)), a name under /dev such as ttyUSB0, or a path (for\n"
     "example the link made by `tcu-sim --link PATH`).\n";
-const CommandSpec kWrite{
+const CommandShape kWrite{
     "write",   "ADDRESS=VALUE", 1, -1, true, false, "--port PORT and at least one ADDRESS=VALUE",
     kWriteHelp};
 
