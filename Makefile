@@ -3,11 +3,11 @@
 
 PACKAGES := cmake g++ make pkg-config libwxgtk3.2-dev wx-common libgtk-3-dev \
             libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth fonts-dejavu-core python3 \
-            xfonts-base
+            xfonts-base dpkg-dev file
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: deps build run test bench fuzz clean
+.PHONY: deps build run test bench fuzz clean install package
 
 deps:
 	@missing=""; for p in $(PACKAGES); do \
@@ -56,6 +56,23 @@ fuzz:
 
 clean:
 	rm -rf build build-test build-tsan build-fuzz
+
+# The programs, the desktop entry, the icons and the manual pages under PREFIX (below DESTDIR
+# when given). sudo only for a folder the user cannot write; the list of installed files
+# (build/install_manifest.txt) is written anew, also when the last install ran under sudo.
+PREFIX ?= /usr/local
+install: build
+	@target="$(DESTDIR)$(PREFIX)"; \
+	while [ ! -d "$$target" ]; do target=$$(dirname "$$target"); done; \
+	sudo=; [ -w "$$target" ] || sudo="$(SUDO)"; \
+	echo "Installing into $(DESTDIR)$(PREFIX)"; \
+	rm -f build/install_manifest.txt; \
+	$$sudo env DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
+# build/tcu-tuner_VERSION_ARCH.deb; dpkg-shlibdeps finds the Debian packages of the libraries
+# the programs link for its Depends.
+package: build
+	cd build && cpack -G DEB
 
 # ---------------------------------------------------------------------------------------------
 # Windows: tcu-tuner.exe and tcu-cli.exe cross-built with MinGW-w64 into build-windows/ (the

@@ -18,6 +18,7 @@ int readCommand(int argc, char** argv);
 int dumpCommand(int argc, char** argv);
 int showCommand(int argc, char** argv);
 int logCommand(int argc, char** argv);
+int diffCommand(int argc, char** argv);
 
 /** Load Map From Chip on a connected link, with a progress bar. The load's messages are left
  *  in `messages`; the stop request of `stop` ends it. */

@@ -22,6 +22,9 @@ const char kUsage[] =
     "  read --port PORT -o MAPFILE    Load Map From Chip, saved as a PC map file\n"
     "  dump --port PORT -o IMAGE      the raw memory of addresses 0 to 1025 (1026 bytes)\n"
     "  show MAPFILE                   a readable listing of a PC map file\n"
+    "  diff A.txt B.txt               every item that differs between two PC map files, in its\n"
+    "                                 units (exit status 0 equal, 1 different)\n"
+    "  diff MAPFILE --port PORT       the same between a PC map file and the controller\n"
     "  write --port PORT ADDRESS=VALUE [ADDRESS=VALUE ...]\n"
     "                                 write single bytes into the controller's memory\n"
     "  log --port PORT [-o FILE.csv] [--graph] [--seconds N]\n"
@@ -45,7 +48,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"send", cli::sendCommand},   {"verify", cli::verifyCommand}, {"read", cli::readCommand},
     {"dump", cli::dumpCommand},   {"show", cli::showCommand},     {"write", cli::writeCommand},
-    {"ports", cli::portsCommand}, {"log", cli::logCommand},
+    {"ports", cli::portsCommand}, {"log", cli::logCommand},       {"diff", cli::diffCommand},
 };
 
 }  // namespace

@@ -151,7 +151,7 @@ bool gearBoxControllerApp::OnInit() {
             };
             if (!m_dumpWidgetsFile.empty()) report(dumpWidgets(frame, m_dumpWidgetsFile));
             if (!m_screenshotDir.empty()) report(renderPages(frame, m_screenshotDir));
-            frame->onQuit();
+            frame->quitWithoutAsking();
         });
     }
     return true;

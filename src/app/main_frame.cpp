@@ -136,6 +136,9 @@ gearBoxControllerFrame::gearBoxControllerFrame(wxWindow* parent, wxWindowID id,
     }
     if (!options.portOverride.empty()) m_mainSetup->setPortText(options.portOverride);
     refreshStatusBar("");
+    // The start-up calibration counts as saved.
+    m_saved = std::make_unique<SavedStateTracker>(currentCalibration());
+    refreshEditState();
     m_frameReady = true;
 }
 
@@ -167,7 +170,7 @@ void gearBoxControllerFrame::buildPages(const FrameOptions& options) {
         }
     };
     actions.enableTips = [this](bool enable) { onEnableTips(enable); };
-    actions.loadMap = [this] { loadMapFromChip(); };
+    actions.loadMap = [this] { onLoadMapFromChip(); };
     std::vector<std::string> firstPorts;
     if (!options.portOverride.empty()) firstPorts.push_back(options.portOverride);
     m_mainSetup = std::make_unique<MainSetupPage>(page(kPageMainSetup), m_model, std::move(actions),
@@ -207,8 +210,11 @@ void gearBoxControllerFrame::buildMenus() {
     file->Append(XRCID("idMenuQuit"), "Quit", "Quit the application");
     file->Append(XRCID("idMenuOpenMap"), "Open Map from PC");
     file->Append(XRCID("idMenuSaveMap"), "Save Map To PC");
+    addCompareMenuItems(file);
     file->Append(XRCID("idMenuLoadFromChip"), "Load Map From Chip");
     file->Append(XRCID("idMenuSendToChip"), "Send Map To Chip");
+    file->Append(XRCID("idMenuRestoreBackup"), "Restore a backup...",
+                 "Open one of the calibrations read from the controller before a send");
     file->Append(XRCID("idMenuConnect"), "Connect");
     file->Append(XRCID("idMenuDisconnect"), "Disconnect");
     auto* support = new wxMenu;
@@ -220,6 +226,7 @@ void gearBoxControllerFrame::buildMenus() {
     bar->Append(file, "&File");
     bar->Append(support, "Support");
     bar->Append(disclaimer, "Disclaimer");
+    buildEditMenus(bar);
     SetMenuBar(bar);
 }
 
@@ -233,7 +240,7 @@ void gearBoxControllerFrame::bindEvents() {
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { sendMapToChip(); }, XRCID("idMenuSendToChip"));
     Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { loadMapFromChip(); }, XRCID("idMenuLoadFromChip"));
+        wxEVT_MENU, [this](wxCommandEvent&) { onLoadMapFromChip(); }, XRCID("idMenuLoadFromChip"));
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { onOpenMapFromPc(); }, XRCID("idMenuOpenMap"));
     Bind(
@@ -242,10 +249,23 @@ void gearBoxControllerFrame::bindEvents() {
         wxEVT_MENU, [this](wxCommandEvent&) { onWebsite(); }, XRCID("idMenuWebsite"));
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { onDisclaimer(); }, XRCID("idMenuDisclaimer"));
-    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Destroy(); });
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+        // The close box asks about unsaved changes as Quit does; a close that cannot be
+        // refused (the session ends) goes without asking.
+        if (event.CanVeto() && !confirmDiscardChanges()) {
+            event.Veto();
+            return;
+        }
+        quitWithoutAsking();
+    });
+    bindEditEvents();
 }
 
 void gearBoxControllerFrame::onQuit() {
+    if (confirmDiscardChanges()) quitWithoutAsking();
+}
+
+void gearBoxControllerFrame::quitWithoutAsking() {
     endStreams();
     runOnLink([](LinkContext& c) {
         c.link.port.Close();
@@ -314,10 +334,26 @@ void gearBoxControllerFrame::sendMapToChip() {
         return;
     }
     rebuildSolenoidMasks(m_solenoidTable, m_model.solenoids);
-    runTransfer(linkAccess(), "Send Map To Chip", ConnectFirst::Yes,
-                [model = m_model, settings](LinkContext& c) {
-                    return sendAllToController(c, model, settings);
-                });
+    const CalibrationState sending = captureCalibration(m_model, settings, m_solenoidTable);
+    // A running live stream stays paused from the backup to the end of the send.
+    const auto hold = m_worker.holdStream();
+    if (m_backupBeforeSend && !backupBeforeSending()) {
+        m_statusBar->SetStatusText("Send Map To Chip: not sent (no backup)", 1);
+        return;
+    }
+    const auto sent = runTransfer(linkAccess(), "Send Map To Chip", ConnectFirst::Yes,
+                                  [model = m_model, settings](LinkContext& c) {
+                                      return sendAllToController(c, model, settings);
+                                  });
+    if (sent.ok()) {
+        m_saved->sent(sending);
+        refreshEditState();
+    }
+    if (!m_lastBackupPath.empty()) {
+        const std::string name = m_lastBackupPath.substr(m_lastBackupPath.find_last_of("/\\") + 1);
+        m_statusBar->SetStatusText(
+            m_statusBar->GetStatusText(1) + " - backup " + wxString::FromUTF8(name), 1);
+    }
 }
 
 void gearBoxControllerFrame::setReadStopLabels(const wxString& label) {

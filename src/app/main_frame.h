@@ -13,12 +13,14 @@
 #include <utility>
 #include <vector>
 
+#include "files/backups.h"
 #include "graphs/graph_edit_state.h"
 #include "graphs/shift_map_editor.h"
 #include "link/controller_link.h"
 #include "link/link_worker.h"
 #include "live/live_frame.h"
 #include "model/control_settings.h"
+#include "model/edit_history.h"
 #include "model/notifier.h"
 #include "model/solenoid_table_rules.h"
 #include "model/tuning_model.h"
@@ -34,6 +36,8 @@ class LiveStream;
 class wxGauge;
 class wxTextCtrl;
 class wxBookCtrlEvent;
+class wxEventFilter;
+class wxMenuItem;
 struct GraphPageLink;
 class InputSetupPage;
 class MainSetupPage;
@@ -61,7 +65,7 @@ struct FrameOptions {
  *  program stops with a message naming the page rather than show an empty page. */
 wxPanel* loadPageLayout(wxWindow* notebook, const NotebookPage& page);
 
-class gearBoxControllerFrame : public wxFrame {
+class gearBoxControllerFrame : public wxFrame, public EditListener {
 public:
     gearBoxControllerFrame(wxWindow* parent, wxWindowID id, const FrameOptions& options = {});
     ~gearBoxControllerFrame() override;
@@ -192,6 +196,57 @@ public:
     /** Relabels the four "Read/Stop" buttons. */
     void setReadStopLabels(const wxString& label);
 
+    // Undo and redo, the unsaved-changes guard and backups (main_frame_history.cpp).
+
+    /** The calibration the window shows now: the model, the settings in the page controls and
+     *  the Solenoids page. */
+    CalibrationState currentCalibration() const;
+    /** A graph edit begins: the calibration before it is kept for its undo step. */
+    void editStarted() override;
+    /** The graph edit is over: recorded as one undo step when it changed the calibration. */
+    void editFinished(const std::string& step) override;
+    const EditHistory& editHistory() const { return m_history; }
+    /** Edit / Undo and Edit / Redo. A text field with its own undo takes Undo first. */
+    void onUndo();
+    void onRedo();
+    /** Whether the calibration differs from the one last opened, saved, loaded or sent. */
+    bool calibrationModified() const;
+    /** Writes the title (file name, modified mark) and the Undo / Redo items afresh. */
+    void refreshEditState();
+
+    enum class SaveChangesAnswer { Save, Discard, Cancel };
+    /** Asks "Save the changes to the calibration?"; tests answer instead of a dialog. */
+    using SaveChangesAsker = std::function<SaveChangesAnswer()>;
+    void setSaveChangesAsker(SaveChangesAsker asker);
+    /** A yes/no question (text, caption); true for yes. Tests answer instead of a dialog. */
+    using QuestionAsker = std::function<bool(const std::string&, const std::string&)>;
+    void setQuestionAsker(QuestionAsker asker);
+    /** Before an action that replaces the calibration on screen: true when nothing unsaved
+     *  would be lost, or the user saved it or chose to discard it; false for Cancel (or a save
+     *  that did not happen), and nothing changed. */
+    bool confirmDiscardChanges();
+    /** The File menu's and the Main Setup button's "Load Map From Chip": asks about unsaved
+     *  changes, then loadMapFromChip. */
+    void onLoadMapFromChip();
+    /** Quits without asking (the review modes, or after the question was answered). */
+    void quitWithoutAsking();
+
+    /** "Restore a backup...": asks about unsaved changes, lists the backups and opens the one
+     *  chosen as Open Map from PC would. */
+    void onRestoreBackup();
+    /** Picks one of the listed backups (newest first); nothing when the user cancels. */
+    using BackupChooser =
+        std::function<std::optional<std::string>(const std::vector<BackupEntry>&)>;
+    void setBackupChooser(BackupChooser chooser);
+    /** Where backups go; the XDG data folder unless a test puts them elsewhere. */
+    void setBackupsFolder(std::string folder) { m_backupsFolder = std::move(folder); }
+    const std::string& backupsFolderPath() const { return m_backupsFolder; }
+    /** Settings / "Back up the controller before sending": kept in the settings file. */
+    bool backupBeforeSend() const { return m_backupBeforeSend; }
+    void setBackupBeforeSend(bool on);
+    /** The backup the last Send Map To Chip took, if any. */
+    const std::string& lastBackupPath() const { return m_lastBackupPath; }
+
 private:
     // Link plumbing (main_frame_link.cpp).
     SubmitOptions linkSubmitOptions();
@@ -228,6 +283,24 @@ private:
     /** After a load or an open replaced the calibration: the controls that follow the model
      *  and the solenoid table (gear count, Solenoids and PWM pages, oil curve fits). */
     void showReplacedCalibration();
+    /** The file dialog, or the test's answer. */
+    std::optional<std::string> askMapPath(MapFileDialog kind);
+    // Undo and backups (main_frame_history.cpp).
+    void buildEditMenus(wxMenuBar* bar);
+    void bindEditEvents();
+    /** A page control changed (any control event inside the notebook, seen before its
+     *  handlers run): records its step, or refreshes the title for typed text, once the
+     *  handlers are done. */
+    void noticeControlEvent(wxEvent& event);
+    /** Records what changed since m_lastSeen as one step named `name`. */
+    void recordControlStep(const std::string& name);
+    /** Records a step from `before` to the calibration on screen now. */
+    void recordStep(const std::string& name, const CalibrationState& before);
+    /** Puts an undone or redone state on screen. */
+    void showRestored(const EditRestore& restored, const std::string& verb);
+    /** On the link before Send Map To Chip: reads the controller into a backup. False when the
+     *  send must not go ahead (no connection, or the user declined to send without one). */
+    bool backupBeforeSending();
 
     TuningModel m_model;
     /** What the Solenoids page shows; clicks, map-file opens and loads all change it. */
@@ -280,4 +353,92 @@ private:
     bool m_inLiveTick = false;
     LiveDisplayStats m_liveDisplayStats;
     bool m_frameReady = false;
+
+    EditHistory m_history;
+    std::unique_ptr<SavedStateTracker> m_saved;
+    /** The calibration when the running graph edit began. */
+    std::optional<CalibrationState> m_editBefore;
+    /** The calibration as of the last step, undo, open, load or typed text: what a control
+     *  change is measured against. */
+    CalibrationState m_lastSeen;
+    bool m_titleRefreshPending = false;
+    std::unique_ptr<wxEventFilter> m_controlWatcher;
+    wxMenuItem* m_undoItem = nullptr;
+    wxMenuItem* m_redoItem = nullptr;
+    wxMenuItem* m_backupItem = nullptr;
+    SaveChangesAsker m_askSaveChanges;
+    QuestionAsker m_askQuestion;
+    BackupChooser m_chooseBackup;
+    std::string m_backupsFolder;
+    std::string m_settingsPath;
+    bool m_backupBeforeSend = true;
+    std::string m_lastBackupPath;
+
+    // Replaying a log written by tcu-cli log (main_frame_replay.cpp). The rows take the path
+    // live frames take (read-outs, gauges, colours, live dots, Graph page chart); nothing of a
+    // replay touches the link.
+public:
+    /** Asks for the log to replay; nothing when the user cancels. */
+    using ReplayPathAsker = std::function<std::optional<std::string>()>;
+    /** Replaces the file dialog (tests answer it); an empty function restores it. */
+    void setReplayPathAsker(ReplayPathAsker asker);
+    /** The clock that paces a replay; tests set their own. An empty function restores it. */
+    using ReplayWallClock = std::function<std::chrono::steady_clock::time_point()>;
+    void setReplayWallClock(ReplayWallClock clock);
+    /** "Replay log...": asks for a file, then startReplay. */
+    void onReplayLog();
+    /** Replays the log at `path` from its start at the Graph page's speed. Refused with a
+     *  message while live reading or the graph stream runs, or when the file is not such a
+     *  log; a replay already running then goes on. Starting live reading or the graph stream
+     *  ends a replay. */
+    bool startReplay(const std::string& path);
+    /** Ends the replay; the read-outs and dots keep the last row shown. */
+    void stopReplay();
+    bool replaying() const { return m_replay != nullptr; }
+
+private:
+    struct ReplaySession;
+    /** A liveTimer tick of the replay: the clock moves by the wall time since the last tick
+     *  and the newest due row is shown. */
+    void replayTick();
+    /** Shows row `row` of the replay when one became due (after a seek the Graph page chart
+     *  starts again at the left edge), then the replay controls and the status bar. */
+    void showReplayStep(std::optional<size_t> row, bool sought);
+    void replayPauseOrPlay();
+    void replaySeek(double seconds);
+    void replaySetSpeed(int factor);
+    /** Shows one live frame's values: read-outs of the page shown, every live dot, the oil and
+     *  selector values. Frames of the live stream and rows of a replay both come here. */
+    void showLiveValues(const LiveValues& values);
+    std::shared_ptr<ReplaySession> m_replay;
+    ReplayPathAsker m_askReplayPath;
+    ReplayWallClock m_replayNow;
+
+    // Comparing with another map file (main_frame_compare.cpp). The file is opened read-only:
+    // every graph draws its lines in grey under the current ones, and the Main Setup and A650E
+    // fields whose value differs are tinted, with the other value in their tool tip.
+public:
+    /** "Compare with map file...": asks for a file, then compareWithMapFile. */
+    void onCompareWithMapFile();
+    /** Compares the calibration on screen with the map file at `path`; nothing of the
+     *  calibration changes. A file that cannot be used is reported with its name and any
+     *  comparison shown before stays; false then. */
+    bool compareWithMapFile(const std::string& path);
+    /** "Stop comparing": the graphs lose the grey lines, the fields their tint and tool tip. */
+    void stopComparing();
+    /** Tints the fields that differ now. Edits of Main Setup and A650E controls refresh it by
+     *  themselves; call it after whatever replaces the calibration (open, load, undo, redo). */
+    void refreshComparison();
+    /** The compared file's calibration, or nullptr while not comparing. */
+    const TuningModel* comparedModel() const;
+
+private:
+    struct Comparison;
+    /** Appends "Compare with map file..." and "Stop comparing" and binds them. */
+    void addCompareMenuItems(wxMenu* file);
+    /** Sets the calibration every graph draws in grey (nullptr for none). */
+    void setComparisonOnGraphs(const TuningModel* other);
+    /** Gives the tinted fields back their colours and the layout's tool tips. */
+    void clearComparisonTints();
+    std::shared_ptr<Comparison> m_comparison;
 };

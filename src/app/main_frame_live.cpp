@@ -1,6 +1,7 @@
 // Live data in the window: "Read/Stop", the liveTimer that shows the live stream's newest
-// frame (read-outs on the page shown, marks on every graph) and drives the Graph page, the end
-// of a stream that lost its line, and the keyboard page shortcuts of the shortcutTimer.
+// frame (read-outs on the page shown, marks on every graph) and drives the Graph page and a
+// replay, the end of a stream that lost its line, and the keyboard page shortcuts of the
+// shortcutTimer.
 
 #include <wx/gauge.h>
 #include <wx/notebook.h>
@@ -91,11 +92,18 @@ GraphPageLink gearBoxControllerFrame::graphPageLink() {
         return wasOn;
     };
     link.notifier = [this]() -> Notifier& { return *m_notifier; };
+    link.replay.open = [this] { onReplayLog(); };
+    link.replay.pauseOrPlay = [this] { replayPauseOrPlay(); };
+    link.replay.stop = [this] { stopReplay(); };
+    link.replay.speed = [this](int factor) { replaySetSpeed(factor); };
+    link.replay.seek = [this](double seconds) { replaySeek(seconds); };
     return link;
 }
 
 void gearBoxControllerFrame::onReadStop() {
     if (!m_liveReading) {
+        // The fields show the vehicle again: a replay gives way.
+        stopReplay();
         setReadStopLabels("Stop Reading");
         m_liveReading = true;
         // One stream at a time. A graph stream still running unplotted gives way without its
@@ -151,6 +159,7 @@ void gearBoxControllerFrame::onLiveTick() {
     m_streamGoneLastTick = gone;
     if (m_live) showLiveFrame();
     m_graph->onTimer();
+    replayTick();
     m_inLiveTick = false;
 }
 
@@ -158,18 +167,21 @@ void gearBoxControllerFrame::showLiveFrame() {
     const auto latest = m_live->latest();
     if (!latest || latest->sequence == m_liveSequence) return;
     m_liveSequence = latest->sequence;
-    const LiveValues& v = latest->frame;
+    showLiveValues(latest->frame);
+    const double latencyMs =
+        std::chrono::duration<double, std::milli>(StreamClock::now() - latest->receivedAt).count();
+    ++m_liveDisplayStats.frames;
+    m_liveDisplayStats.totalLatencyMs += latencyMs;
+    m_liveDisplayStats.maxLatencyMs = std::max(m_liveDisplayStats.maxLatencyMs, latencyMs);
+}
+
+void gearBoxControllerFrame::showLiveValues(const LiveValues& v) {
     const LiveReadouts r =
         liveReadouts(v, LiveUnits{m_model.speedFactor, m_model.imperialUnits}, m_blink);
 
     // The page shown gets the read-outs now, the others when they come to the front.
     m_liveReadouts = r;
     showReadouts(m_notebook->GetSelection());
-    const double latencyMs =
-        std::chrono::duration<double, std::milli>(StreamClock::now() - latest->receivedAt).count();
-    ++m_liveDisplayStats.frames;
-    m_liveDisplayStats.totalLatencyMs += latencyMs;
-    m_liveDisplayStats.maxLatencyMs = std::max(m_liveDisplayStats.maxLatencyMs, latencyMs);
 
     // The graphs mark the operating point; each repaints itself when its mark moved.
     m_economyMap->setLive(v.liveSpeed, v.liveTps);

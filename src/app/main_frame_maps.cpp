@@ -40,7 +40,12 @@ void gearBoxControllerFrame::setMapPathAsker(MapPathAsker asker) {
     m_askMapPath = std::move(asker);
 }
 
+std::optional<std::string> gearBoxControllerFrame::askMapPath(MapFileDialog kind) {
+    return m_askMapPath ? m_askMapPath(kind) : askWithFileDialog(this, kind);
+}
+
 void gearBoxControllerFrame::loadMapFromChip() {
+    const CalibrationState before = currentCalibration();
     // The shift-map pages recompute their tyre values at their next paint.
     m_model.tyreSettingsChanged = true;
     const std::string portText = m_mainSetup->portText();
@@ -72,10 +77,13 @@ void gearBoxControllerFrame::loadMapFromChip() {
         m_mainSetup->showFirmwareVersion(loaded.firmwareVersion);
         showReplacedCalibration();
         problems = loaded.problemsMessage();
+        m_saved->loaded(currentCalibration());
+        recordStep("Load Map From Chip", before);
     } else {
         // Nothing came back, but the accumulator rule of the closing steps still runs.
         finishControllerLoad(m_solenoidTable);
         m_solenoids->refreshFromState();
+        recordStep("Load Map From Chip", before);
     }
     Refresh();
     onPageChanged();
@@ -83,12 +91,12 @@ void gearBoxControllerFrame::loadMapFromChip() {
 }
 
 void gearBoxControllerFrame::onOpenMapFromPc() {
-    const auto path = m_askMapPath ? m_askMapPath(MapFileDialog::Open)
-                                   : askWithFileDialog(this, MapFileDialog::Open);
-    if (path) openMapFromPc(*path);
+    if (!confirmDiscardChanges()) return;
+    if (const auto path = askMapPath(MapFileDialog::Open)) openMapFromPc(*path);
 }
 
 bool gearBoxControllerFrame::openMapFromPc(const std::string& path) {
+    const CalibrationState before = currentCalibration();
     ControlSettings settings = readControlSettings();
     const MapFileOpen opened = openMapFile(path, m_model, settings);
     if (!opened.ok) {
@@ -102,6 +110,8 @@ bool gearBoxControllerFrame::openMapFromPc(const std::string& path) {
     applyOpenedMap(opened.map, m_model, settings, m_solenoidTable);
     writeControlSettings(settings);
     showReplacedCalibration();
+    m_saved->opened(currentCalibration(), path);
+    recordStep("Open Map from PC", before);
     Refresh();
     onPageChanged();
     if (const std::string problems = mapFileProblemsText(opened.map, path); !problems.empty()) {
@@ -112,17 +122,18 @@ bool gearBoxControllerFrame::openMapFromPc(const std::string& path) {
 
 void gearBoxControllerFrame::onSaveMapToPc() {
     if (!m_frameReady) return;
-    const auto path = m_askMapPath ? m_askMapPath(MapFileDialog::Save)
-                                   : askWithFileDialog(this, MapFileDialog::Save);
-    if (path) saveMapToPc(*path);
+    if (const auto path = askMapPath(MapFileDialog::Save)) saveMapToPc(*path);
 }
 
 bool gearBoxControllerFrame::saveMapToPc(const std::string& path) {
     // The masks follow the ticks of the Solenoids page.
     rebuildSolenoidMasks(m_solenoidTable, m_model.solenoids);
-    const MapFileSave saved = saveMapFile(path, m_model, readControlSettings());
+    const ControlSettings settings = readControlSettings();
+    const MapFileSave saved = saveMapFile(path, m_model, settings);
     switch (saved.failure) {
         case MapFileSave::Failure::None:
+            m_saved->saved(captureCalibration(m_model, settings, m_solenoidTable), path);
+            refreshEditState();
             return true;
         case MapFileSave::Failure::BadField:
             m_notifier->showMessage(saved.message, saved.caption);
@@ -140,4 +151,6 @@ void gearBoxControllerFrame::showReplacedCalibration() {
     m_pwmSolenoids->showMakeDigital();
     // The compensation curves are refitted from their new dots at the next paint.
     m_oilCompensation->curvesReplaced();
+    // The compared file's marks follow the calibration now shown.
+    refreshComparison();
 }

@@ -3,6 +3,8 @@
 #include <wx/dc.h>
 #include <wx/textctrl.h>
 
+#include <vector>
+
 #include "model/tuning_model.h"
 
 namespace {
@@ -73,8 +75,24 @@ void OilCalibrationPanel::draw(wxDC& dc) {
     dc.DrawLine(x, 300, x, 0);
 }
 
-void OilCalibrationPanel::press(Point mouse) {
-    OilCalibrationEditor(m_model, m_state).press(mouse);
+// The other model's fits are sampled into buffers of their own: its caches are not ours.
+void OilCalibrationPanel::drawComparison(wxDC& dc, const TuningModel& other) {
+    const PointList& curves = other.oilCalibrationCurves;
+    setComparisonPen(dc);
+    PointList samples;
+    for (int first : {0, 5}) {
+        const int count = sampleOilCalibration(fitOilCalibration(curves, first), samples);
+        drawCurve(dc, samples, count);
+    }
+    for (const Point& p : curves) drawComparisonDot(dc, p);
+}
+
+bool OilCalibrationPanel::press(Point mouse) {
+    return OilCalibrationEditor(m_model, m_state).press(mouse);
+}
+
+std::optional<ExactPoint> OilCalibrationPanel::exactPoint() {
+    return ExactPoint(m_model, m_state, ExactGraph(ExactGraphKind::OilCalibration));
 }
 
 bool OilCalibrationPanel::motion(Point mouse, bool leftButtonHeld) {
@@ -111,8 +129,35 @@ void OilCompensationPanel::draw(wxDC& dc) {
               compensationSampleCount);
 }
 
-void OilCompensationPanel::press(Point mouse) {
-    editor().press(mouse);
+void OilCompensationPanel::drawComparison(wxDC& dc, const TuningModel& other) {
+    const PointList& curves = other.oilCompensationCurves;
+    const CompensationBoxes boxes = m_boxes();
+    std::vector<int> shown;
+    for (const auto& c : kCompensationCurves) {
+        if (boxes.*c.ticked) shown.push_back(static_cast<int>(c.curve));
+    }
+    shown.push_back(static_cast<int>(CompensationCurve::Reference));
+    setComparisonPen(dc);
+    PointList samples;
+    for (int first : shown) {
+        const int count = sampleOilCompensation(fitOilCompensation(curves, first), samples);
+        drawCurve(dc, samples, count);
+    }
+    for (int first : shown) {
+        for (int i = first; i < first + 5 && i < static_cast<int>(curves.size()); ++i) {
+            drawComparisonDot(dc, curves[i]);
+        }
+    }
+}
+
+bool OilCompensationPanel::press(Point mouse) {
+    return editor().press(mouse);
+}
+
+std::optional<ExactPoint> OilCompensationPanel::exactPoint() {
+    ExactGraph graph(ExactGraphKind::OilCompensation);
+    graph.boxes = m_boxes();
+    return ExactPoint(m_model, m_state, graph, &m_cache);
 }
 
 bool OilCompensationPanel::motion(Point mouse, bool leftButtonHeld) {

@@ -46,7 +46,9 @@ public:
 
 protected:
     void draw(wxDC& dc) override;
-    void press(Point mouse) override;
+    void drawComparison(wxDC& dc, const TuningModel& other) override;
+    bool press(Point mouse) override;
+    std::optional<ExactPoint> exactPoint() override;
     bool motion(Point mouse, bool leftButtonHeld) override;
 };
 
@@ -61,7 +63,9 @@ public:
 
 protected:
     void draw(wxDC& dc) override;
-    void press(Point mouse) override;
+    void drawComparison(wxDC& dc, const TuningModel& other) override;
+    bool press(Point mouse) override;
+    std::optional<ExactPoint> exactPoint() override;
     bool motion(Point mouse, bool leftButtonHeld) override;
 
 private:

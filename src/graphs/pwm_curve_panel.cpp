@@ -3,6 +3,7 @@
 #include <wx/dc.h>
 
 #include "graphs/pwm_curve_editor.h"
+#include "model/pwm_channel_layout.h"
 #include "model/tuning_model.h"
 
 namespace {
@@ -67,8 +68,21 @@ void PwmTpsPanel::draw(wxDC& dc) {
     }
 }
 
-void PwmTpsPanel::press(Point mouse) {
-    PwmTpsEditor(m_model, m_state, m_channel).press(mouse);
+void PwmTpsPanel::drawComparison(wxDC& dc, const TuningModel& other) {
+    const PointList& curve = other.tpsCurve(m_channel);
+    setComparisonPen(dc);
+    const auto lineA = lineASegment(computeLineA(curve));
+    dc.DrawLine(toWx(lineA[0]), toWx(lineA[1]));
+    if (curve.size() >= 4) dc.DrawLine(toWx(curve[2]), toWx(curve[3]));
+    for (std::size_t i = 0; i < curve.size() && i < 4; ++i) drawComparisonDot(dc, curve[i]);
+}
+
+bool PwmTpsPanel::press(Point mouse) {
+    return PwmTpsEditor(m_model, m_state, m_channel).press(mouse);
+}
+
+std::optional<ExactPoint> PwmTpsPanel::exactPoint() {
+    return ExactPoint(m_model, m_state, ExactGraph(ExactGraphKind::PwmTps, m_channel));
 }
 
 bool PwmTpsPanel::motion(Point mouse, bool leftButtonHeld) {
@@ -89,8 +103,26 @@ void PwmDutyPanel::draw(wxDC& dc) {
     if (dutyShowsLive(m_channel)) drawLiveDot(dc, m_liveTps);
 }
 
-void PwmDutyPanel::press(Point mouse) {
-    PwmDutyEditor(m_model, m_state, m_channel).press(mouse);
+void PwmDutyPanel::drawComparison(wxDC& dc, const TuningModel& other) {
+    const PointList& curve = other.dutyCurve(m_channel);
+    setComparisonPen(dc);
+    PointList samples;  // the other model's drawing buffer is not ours to fill
+    const int count = sampleDutyCurve(fitCubic(curve), samples);
+    drawCurve(dc, samples, count);
+    for (const Point& p : curve) drawComparisonDot(dc, p);
+}
+
+bool PwmDutyPanel::press(Point mouse) {
+    return PwmDutyEditor(m_model, m_state, m_channel).press(mouse);
+}
+
+std::optional<ExactPoint> PwmDutyPanel::exactPoint() {
+    ExactGraph graph(ExactGraphKind::PwmDuty, m_channel);
+    // The line-pressure layout hides the TPS graph beside; the duty graph then reads throttle.
+    const wxWindow* tps =
+        wxWindow::FindWindowByName(pwmChannelControls(m_channel).tpsGraph, window()->GetParent());
+    graph.linePressureLayout = tps && !tps->IsShown();
+    return ExactPoint(m_model, m_state, graph);
 }
 
 bool PwmDutyPanel::motion(Point mouse, bool leftButtonHeld) {

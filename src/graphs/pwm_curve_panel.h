@@ -34,7 +34,9 @@ public:
 
 protected:
     void draw(wxDC& dc) override;
-    void press(Point mouse) override;
+    void drawComparison(wxDC& dc, const TuningModel& other) override;
+    bool press(Point mouse) override;
+    std::optional<ExactPoint> exactPoint() override;
     bool motion(Point mouse, bool leftButtonHeld) override;
 };
 
@@ -45,6 +47,8 @@ public:
 
 protected:
     void draw(wxDC& dc) override;
-    void press(Point mouse) override;
+    void drawComparison(wxDC& dc, const TuningModel& other) override;
+    bool press(Point mouse) override;
+    std::optional<ExactPoint> exactPoint() override;
     bool motion(Point mouse, bool leftButtonHeld) override;
 };

@@ -45,8 +45,20 @@ void RpmMapPanel::draw(wxDC& dc) {
     paintRpmGraph(dc, m_model, std::nullopt);
 }
 
-void RpmMapPanel::press(Point mouse) {
-    editor().press(mouse);
+void RpmMapPanel::drawComparison(wxDC& dc, const TuningModel& other) {
+    setComparisonPen(dc);
+    for (const PointList& line : other.rpmMap) drawCurve(dc, line, static_cast<int>(line.size()));
+    for (const PointList& line : other.rpmMap) {
+        for (const Point& p : line) drawComparisonDot(dc, p);
+    }
+}
+
+bool RpmMapPanel::press(Point mouse) {
+    return editor().press(mouse);
+}
+
+std::optional<ExactPoint> RpmMapPanel::exactPoint() {
+    return ExactPoint(m_model, m_state, ExactGraph(ExactGraphKind::RpmMap));
 }
 
 bool RpmMapPanel::motion(Point mouse, bool leftButtonHeld) {

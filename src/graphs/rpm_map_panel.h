@@ -25,7 +25,9 @@ public:
 
 private:
     void draw(wxDC& dc) override;
-    void press(Point mouse) override;
+    void drawComparison(wxDC& dc, const TuningModel& other) override;
+    bool press(Point mouse) override;
+    std::optional<ExactPoint> exactPoint() override;
     bool motion(Point mouse, bool leftButtonHeld) override;
     void release() override;
     RpmMapEditor editor() { return RpmMapEditor(m_model, m_state); }

@@ -146,8 +146,31 @@ void ShiftMapPanel::draw(wxDC& dc) {
     paintShiftGraph(dc, m_model, ShiftGraphView{m_kind, m_state.speedOffset, std::nullopt});
 }
 
-void ShiftMapPanel::press(Point mouse) {
-    editor().press(mouse);
+void ShiftMapPanel::drawComparison(wxDC& dc, const TuningModel& other) {
+    // The lines the other map uses, its lock-up lines when its lock-up is on.
+    const LineSet& map = shiftMap(other, m_kind);
+    std::vector<int> lines;
+    for (int i = 0; i < shiftLinesInUse(other.gearCount, map); ++i) lines.push_back(i);
+    for (int line : {lockupOnLine, lockupOffLine}) {
+        if (other.lockupEnabled && line < static_cast<int>(map.size())) lines.push_back(line);
+    }
+    setComparisonPen(dc);
+    for (int line : lines) drawSegments(dc, map[line], m_state.speedOffset);
+    for (int line : lines) {
+        for (const Point& p : map[line]) {
+            drawComparisonDot(dc, Point{shiftDisplayX(p.x, m_state.speedOffset), p.y});
+        }
+    }
+}
+
+bool ShiftMapPanel::press(Point mouse) {
+    return editor().press(mouse);
+}
+
+std::optional<ExactPoint> ShiftMapPanel::exactPoint() {
+    return ExactPoint(m_model, m_state,
+                      ExactGraph(m_kind == ShiftMapKind::Economy ? ExactGraphKind::EconomyMap
+                                                                 : ExactGraphKind::SportMap));
 }
 
 bool ShiftMapPanel::motion(Point mouse, bool leftButtonHeld) {

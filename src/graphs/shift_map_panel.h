@@ -45,7 +45,9 @@ public:
 
 private:
     void draw(wxDC& dc) override;
-    void press(Point mouse) override;
+    void drawComparison(wxDC& dc, const TuningModel& other) override;
+    bool press(Point mouse) override;
+    std::optional<ExactPoint> exactPoint() override;
     bool motion(Point mouse, bool leftButtonHeld) override;
     void release() override;
     ShiftMapEditor editor() { return ShiftMapEditor(m_model, m_state, m_kind, m_readRatio); }

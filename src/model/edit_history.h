@@ -140,6 +140,17 @@ private:
     std::string m_path;
 };
 
+/** Told when an edit in the window begins and when it is over, so that the window records the
+ *  whole edit (a drag from press to release, a typed value, a key step) as one step. */
+class EditListener {
+public:
+    virtual ~EditListener() = default;
+    /** Before the first change of the edit. A second call before editFinished is ignored. */
+    virtual void editStarted() = 0;
+    /** After the edit; `step` names it, e.g. "drag on Economy Map". */
+    virtual void editFinished(const std::string& step) = 0;
+};
+
 /** The window title: `title`, then " - " and the file name (without its folder) when there is
  *  a file, then " *" while the calibration differs from the saved one:
  *  "Quorvex Transmission Controller V1.06 - economy.txt *". */

@@ -2,14 +2,20 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/dcclient.h>
 #include <wx/notebook.h>
 #include <wx/slider.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
 #include "graphs/graph_chart_panel.h"
 #include "link/link_worker.h"
 #include "live/live_streams.h"
+#include "live/log_replay.h"
 #include "model/notifier.h"
 #include "pages/xrc_lookup.h"
 
@@ -38,7 +44,12 @@ GraphPage::GraphPage(wxWindow* page, GraphPageLink link)
       m_save(findControl<wxButton>(page, "ID_BUTTON35")),
       m_spacing(findControl<wxSlider>(page, "ID_SLIDER1")),
       m_log(findControl<wxTextCtrl>(page, "ID_TEXTCTRL44")),
-      m_fileName(findControl<wxTextCtrl>(page, "ID_TEXTCTRL81")) {
+      m_fileName(findControl<wxTextCtrl>(page, "ID_TEXTCTRL81")),
+      m_replayOpen(findControl<wxButton>(page, "ID_BUTTON_REPLAY_LOG")),
+      m_replaySpeed(findControl<wxChoice>(page, "ID_CHOICE_REPLAY_SPEED")),
+      m_replayPosition(findControl<wxSlider>(page, "ID_SLIDER_REPLAY_POSITION")),
+      m_replayPause(findControl<wxButton>(page, "ID_BUTTON_REPLAY_PAUSE")),
+      m_replayStop(findControl<wxButton>(page, "ID_BUTTON_REPLAY_STOP")) {
     for (int i = 0; i < kGraphChannelCount; ++i) {
         m_channels[i] = findControl<wxCheckBox>(page, kChannelBoxes[i]);
     }
@@ -49,6 +60,31 @@ GraphPage::GraphPage(wxWindow* page, GraphPageLink link)
     m_clear->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onClear(); });
     m_save->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onSave(); });
     m_page->Bind(wxEVT_PAINT, &GraphPage::onPagePaint, this);
+
+    // Replay controls: the window's actions, each run only when the window gave one.
+    auto run = [](const std::function<void()>& action) {
+        return [action](wxCommandEvent&) {
+            if (action) action();
+        };
+    };
+    m_replayOpen->Bind(wxEVT_BUTTON, run(m_link.replay.open));
+    m_replayPause->Bind(wxEVT_BUTTON, run(m_link.replay.pauseOrPlay));
+    m_replayStop->Bind(wxEVT_BUTTON, run(m_link.replay.stop));
+    m_replaySpeed->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
+        if (m_link.replay.speed) m_link.replay.speed(replaySpeed());
+    });
+    m_replayPosition->Bind(wxEVT_SLIDER, [this](wxCommandEvent&) {
+        if (m_link.replay.seek) m_link.replay.seek(m_replayPosition->GetValue() / 10.0);
+    });
+    m_replayPosition->Bind(wxEVT_SCROLL_THUMBTRACK, [this](wxScrollEvent& event) {
+        m_replayThumbHeld = true;
+        event.Skip();
+    });
+    m_replayPosition->Bind(wxEVT_SCROLL_THUMBRELEASE, [this](wxScrollEvent& event) {
+        m_replayThumbHeld = false;
+        event.Skip();
+    });
+    showReplay({});
 
     // Handlers of other windows, unbound again in the destructor. A paint handler bound here
     // runs before the graph's own (handlers bound later run first) and passes the event on.
@@ -79,6 +115,8 @@ void GraphPage::onStartStop() {
         m_sweep.restartAtLeftEdge();
         return;
     }
+    // The line is the controller's again: a replay gives way.
+    if (m_link.replay.stop) m_link.replay.stop();
     m_log->ChangeValue(wxString());
     m_chart->erase();
     m_sweep.reset();
@@ -144,10 +182,56 @@ void GraphPage::onTimer() {
     const auto latest = m_stream->latest();
     if (!latest || latest->sequence == m_sequence) return;
     m_sequence = latest->sequence;
-    const GraphPaint paint =
-        m_sweep.paint(sweepX(m_stopWatch.Time(), spacing()), latest->frame, tickedChannels());
+    plot(latest->frame, m_stopWatch.Time());
+}
+
+void GraphPage::plot(const GraphSample& sample, long long elapsedMs) {
+    const GraphPaint paint = m_sweep.paint(sweepX(elapsedMs, spacing()), sample, tickedChannels());
     m_chart->draw(paint);
     m_log->AppendText(paint.logLine);
+}
+
+void GraphPage::startReplayChart() {
+    m_log->ChangeValue(wxString());
+    m_chart->erase();
+    m_sweep.reset();
+    m_replaySweepStartMs = 0;
+}
+
+void GraphPage::replaySought(long long positionMs) {
+    m_chart->erase();
+    m_sweep.restartAtLeftEdge();
+    m_replaySweepStartMs = positionMs;
+}
+
+void GraphPage::plotReplay(const GraphSample* sample, long long positionMs) {
+    if (sweepRestartDue(positionMs - m_replaySweepStartMs, spacing())) {
+        m_replaySweepStartMs = positionMs;
+        m_sweep.restartAtLeftEdge();
+    }
+    if (sample) plot(*sample, positionMs - m_replaySweepStartMs);
+}
+
+void GraphPage::showReplay(const GraphReplayView& view) {
+    // Tenths of a second: fine enough to find a shift, coarse enough for an hour's log.
+    const int end = std::max(1, static_cast<int>(std::ceil(view.duration * 10)));
+    const int at = std::clamp(static_cast<int>(view.position * 10), 0, end);
+    if (m_replayPosition->GetMax() != end) m_replayPosition->SetRange(0, end);
+    if (!m_replayThumbHeld && m_replayPosition->GetValue() != at) m_replayPosition->SetValue(at);
+    const wxString pauseLabel = view.paused ? "Play" : "Pause";
+    if (m_replayPause->GetLabel() != pauseLabel) m_replayPause->SetLabel(pauseLabel);
+    for (wxWindow* control :
+         {static_cast<wxWindow*>(m_replayPosition), static_cast<wxWindow*>(m_replayPause),
+          static_cast<wxWindow*>(m_replayStop)}) {
+        if (control->IsThisEnabled() != view.active) control->Enable(view.active);
+    }
+    if (!view.active) m_replayThumbHeld = false;
+}
+
+int GraphPage::replaySpeed() const {
+    const int index = m_replaySpeed->GetSelection();
+    constexpr int count = static_cast<int>(std::size(kReplaySpeeds));
+    return index >= 0 && index < count ? kReplaySpeeds[index] : 1;
 }
 
 void GraphPage::onPagePaint(wxPaintEvent&) {

@@ -6,6 +6,10 @@
 // which plots each new sample at the sweep position and appends its log line. The chart's
 // paint only shows what was plotted: GTK repaints a window for reasons of its own (appending
 // to the log repaints the whole page), so a log line per paint would log those too.
+//
+// The page also holds the controls of a replay ("Replay log...", speed, position, pause,
+// stop); the window runs the replay and plots a graph log's rows here the way the stream's
+// samples are plotted, with the recording's time as the sweep's time base.
 
 #include <wx/stopwatch.h>
 
@@ -18,6 +22,7 @@
 
 class wxButton;
 class wxCheckBox;
+class wxChoice;
 class wxEvent;
 class wxMouseEvent;
 class wxPaintEvent;
@@ -40,6 +45,22 @@ struct GraphPageLink {
     std::function<bool()> takeOverLiveReading;
     /** Where a failed save is reported. */
     std::function<Notifier&()> notifier;
+    /** What the replay controls do. */
+    struct ReplayActions {
+        std::function<void()> open;         ///< "Replay log..."
+        std::function<void()> pauseOrPlay;  ///< "Pause" / "Play"
+        std::function<void()> stop;         ///< "Stop replay"; Start runs it too
+        std::function<void(int)> speed;     ///< a factor of kReplaySpeeds was chosen
+        std::function<void(double)> seek;   ///< the position slider moved, seconds
+    } replay;
+};
+
+/** What the replay controls show. */
+struct GraphReplayView {
+    bool active = false;  ///< a log is being replayed: pause, stop and position work
+    bool paused = false;
+    double position = 0;  ///< seconds
+    double duration = 0;  ///< seconds
 };
 
 class GraphPage {
@@ -71,6 +92,20 @@ public:
      *  ended by itself (line lost): plotting stops and the button says "Start". */
     void streamEnded();
 
+    /** The replay controls show `view`; the slider is left alone while the user drags it. */
+    void showReplay(const GraphReplayView& view);
+    /** The factor of the speed choice. */
+    int replaySpeed() const;
+    /** A graph log starts replaying: as Start does, the log text and the chart are emptied and
+     *  the sweep starts at the left edge. */
+    void startReplayChart();
+    /** The replay moved to `positionMs` of the recording without playing the way there: the
+     *  chart is erased and the sweep starts again at the left edge from there. */
+    void replaySought(long long positionMs);
+    /** One replay tick at `positionMs` of the recording: the sweep returns to the left edge
+     *  when due, and `sample`, when a row became due, is plotted and logged. */
+    void plotReplay(const GraphSample* sample, long long positionMs);
+
     /** Plotting while the stream runs (the design's graphLogging). */
     bool graphLogging() const { return m_graphLogging; }
     /** The graph stream runs on the link worker, plotted or not. */
@@ -84,6 +119,8 @@ private:
     void onNotebookPageChanged(wxBookCtrlEvent& event);
     /** Ends the stream with the stop or leave sequence; plotting stops. */
     void endStream(GraphStreamEnd end);
+    /** Plots and logs `sample` at `elapsedMs` of the sweep's time base. */
+    void plot(const GraphSample& sample, long long elapsedMs);
     int spacing() const;
     GraphChannelMask tickedChannels() const;
 
@@ -100,6 +137,15 @@ private:
     std::array<wxCheckBox*, kGraphChannelCount> m_channels{};
     wxTextCtrl* m_log;
     wxTextCtrl* m_fileName;
+    wxButton* m_replayOpen;
+    wxChoice* m_replaySpeed;
+    wxSlider* m_replayPosition;
+    wxButton* m_replayPause;
+    wxButton* m_replayStop;
+    /** The user holds the position slider's thumb: ticks do not move it under the mouse. */
+    bool m_replayThumbHeld = false;
+    /** Recording time at which the replay's sweep last started at the left edge. */
+    long long m_replaySweepStartMs = 0;
 
     std::shared_ptr<GraphStream> m_stream;
     bool m_graphLogging = false;

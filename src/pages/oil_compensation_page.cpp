@@ -114,3 +114,7 @@ void OilCompensationPage::onTransfer() {
 void OilCompensationPage::refreshWindow() {
     if (wxWindow* top = wxGetTopLevelParent(m_page)) top->Refresh();
 }
+
+std::vector<CurveGraphPanel*> OilCompensationPage::graphPanels() const {
+    return {m_calibrationGraph.get(), m_compensationGraph.get()};
+}

@@ -16,6 +16,7 @@ class wxStaticText;
 class wxTextCtrl;
 class wxWindow;
 class OilCalibrationPanel;
+class CurveGraphPanel;
 class OilCompensationPanel;
 struct GraphEditState;
 struct TuningModel;
@@ -36,6 +37,8 @@ public:
     void curvesReplaced() { m_curveCache.markAll(); }
     /** The live values the graphs mark; they repaint when the values changed. */
     void setLive(const OilLiveValues& live);
+    /** The page's draggable graphs. */
+    std::vector<CurveGraphPanel*> graphPanels() const;
 
 private:
     struct TemperatureLabel {

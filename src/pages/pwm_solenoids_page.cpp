@@ -94,3 +94,12 @@ void PwmSolenoidsPage::setLiveTps(int liveTps) {
         c.dutyGraph->window()->Refresh();
     }
 }
+
+std::vector<CurveGraphPanel*> PwmSolenoidsPage::graphPanels() const {
+    std::vector<CurveGraphPanel*> panels;
+    for (const Channel& c : m_channels) {
+        panels.push_back(c.tpsGraph.get());
+        panels.push_back(c.dutyGraph.get());
+    }
+    return panels;
+}

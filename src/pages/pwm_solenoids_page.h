@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "pages/link_access.h"
 
@@ -13,6 +14,7 @@ class wxGauge;
 class wxNotebook;
 class wxWindow;
 class PwmTpsPanel;
+class CurveGraphPanel;
 class PwmDutyPanel;
 struct GraphEditState;
 struct TuningModel;
@@ -28,6 +30,8 @@ public:
     /** The live throttle position that channel 6's and 7's graphs mark; they repaint when it
      *  changed. */
     void setLiveTps(int liveTps);
+    /** The page's draggable graphs. */
+    std::vector<CurveGraphPanel*> graphPanels() const;
 
 private:
     struct Channel {

@@ -79,3 +79,7 @@ void RpmShiftPage::setLive(const std::string& rpmText, int liveTps) {
     m_liveDot = dot;
     m_panel->window()->RefreshRect(dotRect(dot), false);
 }
+
+std::vector<CurveGraphPanel*> RpmShiftPage::graphPanels() const {
+    return {m_panel.get()};
+}

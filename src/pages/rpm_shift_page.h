@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/point.h"
 
@@ -15,6 +16,7 @@ class wxString;
 class wxTextCtrl;
 class wxWindow;
 class RpmMapPanel;
+class CurveGraphPanel;
 struct GraphEditState;
 struct RpmDragResult;
 struct TuningModel;
@@ -33,6 +35,8 @@ public:
     /** The live engine speed as its read-out shows it and the live throttle percent. The graph
      *  marks the operating point from the first one on and repaints when it moved. */
     void setLive(const std::string& rpmText, int liveTps);
+    /** The page's draggable graphs. */
+    std::vector<CurveGraphPanel*> graphPanels() const;
 
 private:
     void onPagePaint(wxPaintEvent& event);

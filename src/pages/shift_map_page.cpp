@@ -208,3 +208,7 @@ void ShiftMapPage::setLive(int liveSpeed, int liveTps) {
     m_liveTps = liveTps;
     m_panel->window()->RefreshRect(dotRect(), false);
 }
+
+std::vector<CurveGraphPanel*> ShiftMapPage::graphPanels() const {
+    return {m_panel.get()};
+}

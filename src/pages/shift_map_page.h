@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "graphs/shift_map_editor.h"
 
@@ -19,6 +20,7 @@ class wxTextCtrl;
 class wxWindow;
 class Notifier;
 class ShiftMapPanel;
+class CurveGraphPanel;
 struct GraphEditState;
 struct TuningModel;
 
@@ -65,6 +67,8 @@ public:
     /** The vehicle's operating point from live data (km/h, throttle percent). The graph marks
      *  it from the first one on and repaints when it moved. */
     void setLive(int liveSpeed, int liveTps);
+    /** The page's draggable graphs. */
+    std::vector<CurveGraphPanel*> graphPanels() const;
 
 private:
     /** The three speed labels of one page. */

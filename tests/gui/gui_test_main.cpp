@@ -37,6 +37,12 @@ gearBoxControllerFrame* restartFrame(const FrameOptions& options) {
         if (e.GetEventObject() == g_frame) g_frame = nullptr;
         e.Skip();
     });
+    // No test waits on a modal question: unsaved changes are discarded unless a test answers
+    // otherwise, and sends take no backup unless a test switches it on.
+    g_frame->setSaveChangesAsker([] { return gearBoxControllerFrame::SaveChangesAnswer::Discard; });
+    g_frame->setQuestionAsker([](const std::string&, const std::string&) { return false; });
+    g_frame->setBackupChooser([](const std::vector<BackupEntry>&) { return std::nullopt; });
+    g_frame->setBackupBeforeSend(false);
     g_frame->Show();
     settle();
     return g_frame;
@@ -70,6 +76,9 @@ int main(int argc, char** argv) {
     char pattern[] = "/tmp/tcu-gui-test-XXXXXX";
     if (!mkdtemp(pattern) || chdir(pattern) != 0) return 2;
     g_workingDirectory = pattern;
+    // The tool's settings and backups go into the run's directory, not the user's.
+    setenv("XDG_CONFIG_HOME", (g_workingDirectory + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (g_workingDirectory + "/data").c_str(), 1);
 
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return 2;
     const int result = RUN_ALL_TESTS();

@@ -1,0 +1,385 @@
+#include "files/map_diff.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "files/map_file.h"
+#include "link/memory_items.h"
+#include "link/memory_layout.h"
+#include "model/encodings.h"
+#include "model/notifier.h"
+#include "model/numeric_fields.h"
+
+namespace {
+
+using T = TuningModel;
+
+/** A value as the file stores it (`key`: equal keys, equal bytes) and as the user reads it. */
+struct Value {
+    std::string key;
+    std::string shown;
+};
+
+template <typename... Args>
+std::string format(const char* pattern, Args... args) {
+    char text[96];
+    std::snprintf(text, sizeof text, pattern, args...);
+    return text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings
+
+Value notANumber(const std::string& text) {
+    return {"text " + text, "\"" + text + "\" (not a number)"};
+}
+
+Value wholeValue(const std::string& text) {
+    RecordingNotifier refused;
+    const int v = parseCheckedInt(text, refused);
+    if (!refused.messages.empty()) return notANumber(text);
+    return {formatInt(v), formatInt(v)};
+}
+
+// Decimal settings are stored as whole hundredths: 3.26 and 3.260 are the same value.
+Value decimalValue(const std::string& text) {
+    RecordingNotifier refused;
+    const float f = parseCheckedFloat(text, refused);
+    if (!refused.messages.empty()) return notANumber(text);
+    const long long h = hundredthsOf(f);
+    const long long whole = std::llabs(h);
+    return {formatInt(static_cast<int>(h)),
+            format("%s%lld.%02lld", h < 0 ? "-" : "", whole / 100, whole % 100)};
+}
+
+Value tickValue(bool ticked) {
+    return {ticked ? "1" : "0", ticked ? "ticked" : "not ticked"};
+}
+
+Value choiceValue(int index, const std::vector<std::string>& items) {
+    if (index >= 0 && index < static_cast<int>(items.size()))
+        return {formatInt(index), items[static_cast<std::size_t>(index)]};
+    return {formatInt(index), "(no selection)"};
+}
+
+const ItemField& fieldOfControl(const std::string& control) {
+    for (const ItemField& f : itemFields()) {
+        if (control == memoryItem(f.item).control) return f;
+    }
+    throw std::logic_error("no memory item holds " + control);
+}
+
+// The settings' accessors hand out references, so they are read from copies.
+Value settingValue(const ItemField& f, ControlSettings& s) {
+    switch (f.rule) {
+        case FieldRule::RpmText:
+            return wholeValue(f.text(s));
+        case FieldRule::DecimalText:
+            return decimalValue(f.text(s));
+        case FieldRule::Choice:
+            return choiceValue(f.index(s), f.choiceItems());
+        case FieldRule::TickNonZero:
+        case FieldRule::TickExactlyOne:
+            return tickValue(f.tick(s));
+        case FieldRule::A650eText: {
+            const Encoding e = memoryItem(f.item).encoding;
+            const std::string& text = s.a650eText(f.a650eField);
+            const bool ratio = e == Encoding::Ratio100 || e == Encoding::Ratio100Minus255;
+            return ratio ? decimalValue(text) : wholeValue(text);
+        }
+        default:
+            throw std::logic_error(std::string(memoryItem(f.item).name) + " is not a setting");
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Points: compared by the bytes the file keeps, shown in the graph's units from those bytes.
+
+using StoredPoint = std::array<int, 3>;
+
+StoredPoint shiftBytes(const Point& p) {
+    return {encodeSpeed(p.x), encodeThrottle(p.y), 0};
+}
+StoredPoint rpmBytes(const Point& p) {
+    return encodeRpmPoint(p);
+}
+StoredPoint pwmBytes(const Point& p) {
+    const auto b = encodePwmPoint(p);
+    return {b[0], b[1], 0};
+}
+StoredPoint oilBytes(const Point& p) {
+    const auto b = encodeOilPoint(p);
+    return {b[0], b[1], 0};
+}
+
+std::string shiftText(int, const StoredPoint& b) {
+    return format("%d km/h, %d %%", b[0], b[1]);
+}
+std::string rpmText(int, const StoredPoint& b) {
+    return format("%d rpm, %d %%", 255 * b[0] + b[1], b[2]);
+}
+// TPS curve: points 0-1 are line A, read in ms (Y x 20); points 2-3 line B, in percent.
+std::string tpsText(int index, const StoredPoint& b) {
+    return index < 2 ? format("TPS %d %%, %d ms", b[0], 20 * b[1])
+                     : format("TPS %d %%, %d %%", b[0], b[1]);
+}
+std::string dutyText(int, const StoredPoint& b) {
+    return format("time %d %% of Max, duty %d %%", b[0], b[1]);
+}
+std::string spareText(int, const StoredPoint& b) {
+    return format("X %d, Y %d", b[0], b[1]);
+}
+// Calibration graph: V = x / 50, T = (226 - y) / 1.87 degrees C.
+std::string oilCalibrationText(int, const StoredPoint& b) {
+    return format("%.2f V, %.1f \u00b0C", 2 * b[0] / 50.0, (226 - 2 * b[1]) / 1.87);
+}
+// Compensation graph: t = 0.4 x - 40 degrees C, p = (150 - y) / 5 percent.
+std::string oilCompensationText(int, const StoredPoint& b) {
+    return format("%.1f \u00b0C, %+d %%", 0.8 * b[0] - 40.0, (150 - 2 * b[1]) / 5);
+}
+
+/** How a graph's points are stored and read. */
+struct PointUnits {
+    StoredPoint (*stored)(const Point& p);
+    std::string (*shown)(int index, const StoredPoint& bytes);
+};
+constexpr PointUnits kShiftUnits{shiftBytes, shiftText};
+constexpr PointUnits kRpmUnits{rpmBytes, rpmText};
+constexpr PointUnits kTpsUnits{pwmBytes, tpsText};
+constexpr PointUnits kDutyUnits{pwmBytes, dutyText};
+constexpr PointUnits kSpareUnits{pwmBytes, spareText};
+constexpr PointUnits kOilCalibrationUnits{oilBytes, oilCalibrationText};
+constexpr PointUnits kOilCompensationUnits{oilBytes, oilCompensationText};
+
+using PointName = std::string (*)(const std::string& label, int index);
+
+std::string numberedPoint(const std::string& label, int index) {
+    return label + ", point " + formatInt(index + 1);
+}
+
+std::string oilCalibrationName(const std::string&, int index) {
+    return numberedPoint(index < 5 ? "Oil calibration curve" : "Oil calibration reference curve",
+                         index % 5);
+}
+
+std::string oilCompensationName(const std::string&, int index) {
+    static const char* const kCurves[] = {
+        "Torque Converter compensation curve", "Line Pressure compensation curve",
+        "Accumulator compensation curve", "Compensation reference curve"};
+    return numberedPoint(kCurves[(index / 5) % 4], index % 5);
+}
+
+std::string shiftLineName(int line) {
+    if (line == 14) return "lock-up ON line";
+    if (line == 15) return "lock-up OFF line";
+    const int lower = line / 2 + 1;
+    return line % 2 == 0 ? format("line %d-%d", lower, lower + 1)
+                         : format("line %d-%d", lower + 1, lower);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The stretches of the file that the model holds, by their name in mapFileLayout().
+
+enum class Kind { ShiftMap, RpmMap, Points, GearCount, MakeDigital, SolenoidMasks };
+
+struct ModelStretch {
+    const char* control;
+    Kind kind;
+    MapDiffGroup group;
+    const char* title = nullptr;  ///< shift maps: the page's name; otherwise the file's label
+    LineSet T::*lines = nullptr;
+    PointList T::*points = nullptr;
+    const PointUnits* units = nullptr;
+    PointName name = numberedPoint;
+};
+
+using G = MapDiffGroup;
+
+// clang-format off
+const ModelStretch kModelStretches[] = {
+    {"economyMap", Kind::ShiftMap, G::ShiftMap, "Economy Map", &T::economyMap, nullptr, &kShiftUnits},
+    {"sportMap",   Kind::ShiftMap, G::ShiftMap, "Sport Map",   &T::sportMap,   nullptr, &kShiftUnits},
+    {"rpmMap",     Kind::RpmMap,   G::RpmMap,   "RPM Map",     &T::rpmMap,     nullptr, &kRpmUnits},
+    {"gearCount",       Kind::GearCount,     G::Setting},
+    {"makeDigitalBits", Kind::MakeDigital,   G::Setting},
+    {"parkMask .. ebMask4", Kind::SolenoidMasks, G::SolenoidTable},
+    {"spareCurve",   Kind::Points, G::PwmCurve, nullptr, nullptr, &T::spareCurve,   &kSpareUnits},
+    {"ch6TpsCurve",  Kind::Points, G::PwmCurve, nullptr, nullptr, &T::ch6TpsCurve,  &kTpsUnits},
+    {"ch7TpsCurve",  Kind::Points, G::PwmCurve, nullptr, nullptr, &T::ch7TpsCurve,  &kTpsUnits},
+    {"ch8TpsCurve",  Kind::Points, G::PwmCurve, nullptr, nullptr, &T::ch8TpsCurve,  &kTpsUnits},
+    {"ch9TpsCurve",  Kind::Points, G::PwmCurve, nullptr, nullptr, &T::ch9TpsCurve,  &kTpsUnits},
+    {"ch6DutyCurve", Kind::Points, G::PwmCurve, nullptr, nullptr, &T::ch6DutyCurve, &kDutyUnits},
+    {"ch7DutyCurve", Kind::Points, G::PwmCurve, nullptr, nullptr, &T::ch7DutyCurve, &kDutyUnits},
+    {"ch8DutyCurve", Kind::Points, G::PwmCurve, nullptr, nullptr, &T::ch8DutyCurve, &kDutyUnits},
+    {"ch9DutyCurve", Kind::Points, G::PwmCurve, nullptr, nullptr, &T::ch9DutyCurve, &kDutyUnits},
+    {"oilCalibrationCurves",  Kind::Points, G::OilCurve, nullptr, nullptr,
+     &T::oilCalibrationCurves,  &kOilCalibrationUnits,  oilCalibrationName},
+    {"oilCompensationCurves", Kind::Points, G::OilCurve, nullptr, nullptr,
+     &T::oilCompensationCurves, &kOilCompensationUnits, oilCompensationName},
+};
+// clang-format on
+
+const ModelStretch* modelStretch(const std::string& control) {
+    for (const ModelStretch& s : kModelStretches) {
+        if (control == s.control) return &s;
+    }
+    return nullptr;
+}
+
+const char* const kSolenoidRows[solenoidRowCount] = {
+    "Park",       "Reverse",    "Neutral",     "D 1st Gear",  "D 2nd Gear",  "D 3rd Gear",
+    "D 4th Gear", "D 5th Gear", "D 6th Gear",  "D 7th Gear",  "D 8th Gear",  "TC Lockup",
+    "Acc Press",  "Line Press", "EB 1st Gear", "EB 2nd Gear", "EB 3rd Gear", "EB 4th Gear",
+};
+
+// "Make Digital" holds the channels 6..9 in bits 0..3; other bits are kept as the byte they make.
+Value makeDigitalValue(int bits) {
+    std::string channels;
+    for (int channel = 6; channel <= 9; ++channel) {
+        if (maskBit(bits, channel - 6))
+            channels += (channels.empty() ? "CH" : ", CH") + formatInt(channel);
+    }
+    if (channels.empty()) channels = "none";
+    if (bits & ~0xF) channels += " (byte " + formatInt(bits) + ")";
+    return {formatInt(bits), channels};
+}
+
+class Differ {
+public:
+    Differ(const TuningModel& a, const ControlSettings& sa, const TuningModel& b,
+           const ControlSettings& sb)
+        : m_a(a), m_b(b), m_sa(sa), m_sb(sb) {}
+
+    void stretch(const MapFileEntry& entry) {
+        const std::string control = entry.control;
+        if (control.rfind("ID_", 0) == 0) {
+            const ItemField& f = fieldOfControl(control);
+            add(G::Setting, entry.label, settingValue(f, m_sa), settingValue(f, m_sb), control);
+            return;
+        }
+        const ModelStretch* s = modelStretch(control);
+        if (!s) throw std::logic_error("the map file stretch " + control + " is not compared");
+        switch (s->kind) {
+            case Kind::ShiftMap:
+                for (int line = 0; line < kShiftMapLineCount; ++line) {
+                    const std::string name = std::string(s->title) + ", " + shiftLineName(line);
+                    linePoints(*s, line, shiftMapLinePoints(line), name);
+                }
+                break;
+            case Kind::RpmMap:
+                for (int line = 0; line < kRpmMapLineCount; ++line) {
+                    const std::string name =
+                        std::string(s->title) + (line == 0 ? ", upshift line" : ", downshift line");
+                    linePoints(*s, line, kRpmMapLinePoints, name);
+                }
+                break;
+            case Kind::Points:
+                points(*s, m_a.*s->points, m_b.*s->points, static_cast<int>(entry.length / 2),
+                       entry.label);
+                break;
+            case Kind::GearCount:
+                add(s->group, entry.label, {formatInt(m_a.gearCount), formatInt(m_a.gearCount)},
+                    {formatInt(m_b.gearCount), formatInt(m_b.gearCount)});
+                break;
+            case Kind::MakeDigital:
+                add(s->group, entry.label, makeDigitalValue(m_a.makeDigitalBits),
+                    makeDigitalValue(m_b.makeDigitalBits));
+                break;
+            case Kind::SolenoidMasks:
+                for (int row = 0; row < solenoidRowCount; ++row) {
+                    const auto r = static_cast<SolenoidRow>(row);
+                    for (int channel = 1; channel <= 8; ++channel) {
+                        add(s->group,
+                            std::string("Solenoid table, ") + kSolenoidRows[row] + ", CH" +
+                                formatInt(channel),
+                            tickValue(m_a.solenoids.isSet(r, channel)),
+                            tickValue(m_b.solenoids.isSet(r, channel)));
+                    }
+                }
+                break;
+        }
+    }
+
+    std::vector<MapDiffItem> items;
+
+private:
+    void add(MapDiffGroup group, std::string name, const Value& a, const Value& b,
+             std::string control = {}) {
+        if (a.key == b.key) return;
+        items.push_back({group, std::move(name), a.shown, b.shown, std::move(control)});
+    }
+
+    // Points the file keeps of one line; a list shorter than that shows "(none)".
+    void linePoints(const ModelStretch& s, int line, int count, const std::string& name) {
+        static const PointList kNoLine;
+        const LineSet& a = m_a.*s.lines;
+        const LineSet& b = m_b.*s.lines;
+        points(s, line < static_cast<int>(a.size()) ? a[line] : kNoLine,
+               line < static_cast<int>(b.size()) ? b[line] : kNoLine, count, name);
+    }
+
+    void points(const ModelStretch& s, const PointList& a, const PointList& b, int count,
+                const std::string& label) {
+        const PointUnits& units = *s.units;
+        for (int i = 0; i < count; ++i) {
+            const bool inA = i < static_cast<int>(a.size());
+            const bool inB = i < static_cast<int>(b.size());
+            const StoredPoint storedA = inA ? units.stored(a[i]) : StoredPoint{};
+            const StoredPoint storedB = inB ? units.stored(b[i]) : StoredPoint{};
+            if (inA == inB && storedA == storedB) continue;
+            const auto shown = [&](bool in, const StoredPoint& stored) {
+                return in ? units.shown(i, stored) : std::string("(none)");
+            };
+            items.push_back(
+                {s.group, s.name(label, i), shown(inA, storedA), shown(inB, storedB), {}});
+        }
+    }
+
+    const TuningModel& m_a;
+    const TuningModel& m_b;
+    ControlSettings m_sa;
+    ControlSettings m_sb;
+};
+
+/** How the summary counts each group, in the order it lists them. */
+struct GroupNoun {
+    MapDiffGroup group;
+    const char* one;
+    const char* many;
+};
+constexpr GroupNoun kGroupNouns[] = {
+    {G::Setting, "setting", "settings"},
+    {G::ShiftMap, "shift map point", "shift map points"},
+    {G::RpmMap, "RPM map point", "RPM map points"},
+    {G::PwmCurve, "PWM curve point", "PWM curve points"},
+    {G::OilCurve, "oil curve point", "oil curve points"},
+    {G::SolenoidTable, "solenoid table cell", "solenoid table cells"},
+};
+
+}  // namespace
+
+std::vector<MapDiffItem> diffMaps(const TuningModel& modelA, const ControlSettings& settingsA,
+                                  const TuningModel& modelB, const ControlSettings& settingsB) {
+    Differ differ(modelA, settingsA, modelB, settingsB);
+    for (const MapFileEntry& entry : mapFileLayout()) differ.stretch(entry);
+    return std::move(differ.items);
+}
+
+std::string mapDiffLine(const MapDiffItem& item) {
+    return item.name + ": " + item.valueA + " -> " + item.valueB;
+}
+
+std::string mapDiffSummary(const std::vector<MapDiffItem>& items) {
+    if (items.empty()) return "The two maps are equal.";
+    std::string parts;
+    for (const GroupNoun& g : kGroupNouns) {
+        int n = 0;
+        for (const MapDiffItem& item : items) n += item.group == g.group ? 1 : 0;
+        if (n == 0) continue;
+        parts += (parts.empty() ? "" : ", ") + formatInt(n) + " " + (n == 1 ? g.one : g.many);
+    }
+    return formatInt(static_cast<int>(items.size())) +
+           (items.size() == 1 ? " item differs: " : " items differ: ") + parts + ".";
+}

@@ -1,0 +1,466 @@
+// Never losing a calibration in the window: undo and redo of each kind of step, the title's
+// modified mark, the question before Quit, the close box, Open Map from PC and Load Map From
+// Chip, and the backup Send Map To Chip takes of what it overwrites.
+
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+#include <wx/xrc/xmlres.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "files/backups.h"
+#include "files/map_file.h"
+#include "curve_drag.h"
+#include "gui_test_support.h"
+#include "model/notifier.h"
+#include "model/solenoid_table_rules.h"
+#include "sim/pty_simulator.h"
+
+namespace {
+
+using Answer = gearBoxControllerFrame::SaveChangesAnswer;
+
+template <class T>
+T* named(const std::string& name) {
+    T* window = dynamic_cast<T*>(findNamed(name.c_str()));
+    EXPECT_NE(window, nullptr) << name;
+    return window;
+}
+
+void sendCommand(wxWindow* window, wxEventType type, int value) {
+    wxCommandEvent event(type, window->GetId());
+    event.SetEventObject(window);
+    event.SetInt(value);
+    window->HandleWindowEvent(event);
+}
+
+void clickCheckBox(const std::string& name, bool ticked) {
+    auto* box = named<wxCheckBox>(name);
+    box->SetValue(ticked);
+    sendCommand(box, wxEVT_CHECKBOX, ticked ? 1 : 0);
+    settle();
+}
+
+void clickButton(const std::string& name) {
+    sendCommand(named<wxWindow>(name), wxEVT_BUTTON, 0);
+    settle();
+}
+
+void chooseMenu(int id) {
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(testFrame());
+    testFrame()->ProcessWindowEvent(event);
+    settle();
+}
+
+// Typing: the field raises its text event as a keystroke would.
+void typeText(const std::string& name, const std::string& text) {
+    named<wxTextCtrl>(name)->SetValue(wxString::FromUTF8(text));
+    settle();
+}
+
+std::string text(const std::string& name) {
+    return named<wxTextCtrl>(name)->GetValue().utf8_string();
+}
+
+std::string title() {
+    return testFrame()->GetTitle().utf8_string();
+}
+
+bool markedModified() {
+    const std::string t = title();
+    return t.size() > 2 && t.compare(t.size() - 2, 2, " *") == 0;
+}
+
+// Every graph point and the scalars a drag or a click can change.
+std::string graphs(const TuningModel& m) {
+    std::ostringstream out;
+    for (const LineSet* map : {&m.economyMap, &m.sportMap, &m.rpmMap}) {
+        for (const PointList& line : *map) {
+            for (const Point& p : line) out << p.x << "," << p.y << " ";
+            out << "\n";
+        }
+    }
+    for (const PointList* curve : {&m.ch6TpsCurve, &m.ch6DutyCurve, &m.ch7TpsCurve, &m.ch7DutyCurve,
+                                   &m.oilCalibrationCurves, &m.oilCompensationCurves}) {
+        for (const Point& p : *curve) out << p.x << "," << p.y << " ";
+        out << "\n";
+    }
+    out << "gears " << m.gearCount << " digital " << m.makeDigitalBits;
+    return out.str();
+}
+
+int differingPoints(const LineSet& a, const LineSet& b) {
+    int count = 0;
+    for (size_t l = 0; l < a.size() && l < b.size(); ++l) {
+        for (size_t p = 0; p < a[l].size() && p < b[l].size(); ++p) count += a[l][p] != b[l][p];
+    }
+    return count;
+}
+
+std::vector<uint8_t> fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<uint8_t> windowAsMapFile() {
+    TuningModel model = testFrame()->model();
+    rebuildSolenoidMasks(testFrame()->solenoidTable(), model.solenoids);
+    const MapFileEncoding encoded = encodeMapFile(model, testFrame()->readControlSettings());
+    EXPECT_TRUE(encoded.ok) << encoded.message;
+    return encoded.bytes;
+}
+
+class EditHistoryWindow : public ::testing::Test {
+protected:
+    void SetUp() override { startWindow(); }
+    void TearDown() override {
+        if (testFrame()) testFrame()->setNotifier(nullptr);
+        if (sim) sim->stop();
+        std::remove("COMPORT.txt");
+        std::remove(kMapListingFileName);
+    }
+    void startWindow() {
+        frame = restartFrame();
+        frame->setNotifier(&messages);
+        frame->setSaveChangesAsker([this] {
+            ++questions;
+            return answer;
+        });
+        frame->setMapPathAsker([this](gearBoxControllerFrame::MapFileDialog) {
+            ++fileDialogs;
+            return path;
+        });
+        frame->setBackupsFolder(workingDirectory() + "/backups-" + testName());
+    }
+    void startController(tcusim::SimOptions options = {}) {
+        sim = std::make_unique<tcusim::PtySimulator>(options);
+        std::string error;
+        ASSERT_TRUE(sim->start(&error)) << error;
+        named<wxTextCtrl>("ID_TEXTCTRL4")->ChangeValue(sim->devicePath());
+    }
+    static std::string testName() {
+        return ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    }
+    static std::string file(const std::string& name) {
+        return workingDirectory() + "/" + testName() + "-" + name;
+    }
+    // A drag on the Economy Map that pushes the points after the dragged one.
+    void dragEconomyPoint() {
+        wxWindow* graph = named<wxWindow>("ID_PANEL2");
+        showPageOf(graph);
+        const Point at = frame->model().economyMap[0][1];
+        dragOnPanel(graph, at, {{at.x + 150, at.y}, {at.x + 300, at.y}});
+        settle();
+    }
+
+    gearBoxControllerFrame* frame = nullptr;
+    std::unique_ptr<tcusim::PtySimulator> sim;
+    RecordingNotifier messages;
+    Answer answer = Answer::Cancel;
+    int questions = 0;
+    std::optional<std::string> path;
+    int fileDialogs = 0;
+};
+
+TEST_F(EditHistoryWindow, ADragIsOneStepAndUndoRestoresEveryPointItPushed) {
+    const TuningModel start = frame->model();
+    dragEconomyPoint();
+    const TuningModel dragged = frame->model();
+    ASSERT_GE(differingPoints(start.economyMap, dragged.economyMap), 2) << "the drag pushes";
+    EXPECT_EQ(frame->editHistory().undoCount(), 1u) << "press to release is one step";
+    EXPECT_EQ(frame->editHistory().undoLabel(), "Undo drag on Economy Map");
+    EXPECT_TRUE(markedModified()) << title();
+
+    chooseMenu(wxID_UNDO);
+    EXPECT_EQ(graphs(frame->model()), graphs(start));
+    EXPECT_FALSE(markedModified()) << "undone back to the saved state: " << title();
+    chooseMenu(wxID_REDO);
+    EXPECT_EQ(graphs(frame->model()), graphs(dragged));
+    EXPECT_TRUE(markedModified()) << title();
+}
+
+TEST_F(EditHistoryWindow, APressThatMovesNothingIsNoStep) {
+    wxWindow* graph = named<wxWindow>("ID_PANEL2");
+    showPageOf(graph);
+    const Point at = frame->model().economyMap[0][1];
+    dragOnPanel(graph, at, {});
+    settle();
+    EXPECT_FALSE(frame->editHistory().canUndo());
+    EXPECT_FALSE(markedModified()) << title();
+}
+
+TEST_F(EditHistoryWindow, ASolenoidClickUndoesWithEverythingItsRulesChanged) {
+    const SolenoidTableState start = frame->solenoidTable();
+    const std::string cell = solenoidCellName(SolenoidRow::LinePress, 6);
+    clickCheckBox(cell, true);
+    ASSERT_FALSE(start == frame->solenoidTable()) << "the click changed the table";
+    EXPECT_EQ(frame->editHistory().undoCount(), 1u);
+
+    chooseMenu(wxID_UNDO);
+    EXPECT_TRUE(start == frame->solenoidTable());
+    EXPECT_FALSE(named<wxCheckBox>(cell)->GetValue()) << "the box shows the restored state";
+    EXPECT_FALSE(markedModified()) << title();
+    chooseMenu(wxID_REDO);
+    EXPECT_TRUE(named<wxCheckBox>(cell)->GetValue());
+}
+
+TEST_F(EditHistoryWindow, SetCurveIsOneStep) {
+    frame->model().oilCalibrationCurves[2] = Point{40, 40};
+    frame->refreshEditState();
+    const PointList moved = frame->model().oilCalibrationCurves;
+    clickButton("ID_BUTTON37");
+    ASSERT_NE(frame->model().oilCalibrationCurves, moved) << "Set Curve moved the dots";
+    EXPECT_EQ(frame->editHistory().undoLabel(), "Undo Set Curve on Oil Compensation");
+    chooseMenu(wxID_UNDO);
+    EXPECT_EQ(frame->model().oilCalibrationCurves, moved);
+}
+
+TEST_F(EditHistoryWindow, UndoTakesBackOnlyWhatItsStepChanged) {
+    dragEconomyPoint();
+    typeText("ID_TEXTCTRL10", "3.21");  // typed after the drag: the field keeps its own undo
+    chooseMenu(wxID_UNDO);
+    EXPECT_EQ(text("ID_TEXTCTRL10"), "3.21");
+    EXPECT_FALSE(frame->editHistory().canUndo());
+    EXPECT_TRUE(markedModified()) << "the typed ratio is still unsaved: " << title();
+}
+
+TEST_F(EditHistoryWindow, TheTitleNamesTheFileAndMarksChanges) {
+    EXPECT_FALSE(markedModified()) << title();
+    typeText("ID_TEXTCTRL10", "3.21");
+    EXPECT_TRUE(markedModified()) << title();
+    path = file("saved.txt");
+    chooseMenu(XRCID("idMenuSaveMap"));
+    EXPECT_EQ(title(), "Quorvex Transmission Controller V1.06 - " + testName() + "-saved.txt");
+    typeText("ID_TEXTCTRL10", "3.22");
+    EXPECT_TRUE(markedModified()) << title();
+    typeText("ID_TEXTCTRL10", "3.21");
+    EXPECT_FALSE(markedModified()) << "typed back to the saved value: " << title();
+}
+
+TEST_F(EditHistoryWindow, AnOpenIsAStepThatUndoes) {
+    dragEconomyPoint();
+    path = file("other.txt");
+    const std::vector<uint8_t> before = windowAsMapFile();
+    ASSERT_TRUE(frame->saveMapToPc(*path));
+    typeText("ID_TEXTCTRL10", "3.21");
+    const std::vector<uint8_t> edited = windowAsMapFile();
+
+    answer = Answer::Discard;
+    chooseMenu(XRCID("idMenuOpenMap"));
+    EXPECT_EQ(windowAsMapFile(), before);
+    EXPECT_EQ(frame->editHistory().undoLabel(), "Undo Open Map from PC");
+    EXPECT_FALSE(markedModified()) << title();
+    chooseMenu(wxID_UNDO);
+    EXPECT_EQ(windowAsMapFile(), edited) << "the overwritten work is back";
+    EXPECT_EQ(text("ID_TEXTCTRL10"), "3.21");
+}
+
+// The four actions that replace or drop the calibration ask first; the three answers each.
+TEST_F(EditHistoryWindow, TheGuardAsksBeforeEachActionAndHonoursEachAnswer) {
+    enum class Action { Quit, CloseBox, OpenMap, LoadMap };
+    const struct {
+        const char* name;
+        Action action;
+    } actions[] = {{"Quit", Action::Quit},
+                   {"close box", Action::CloseBox},
+                   {"Open Map from PC", Action::OpenMap},
+                   {"Load Map From Chip", Action::LoadMap}};
+    const Answer answers[] = {Answer::Save, Answer::Discard, Answer::Cancel};
+    startController();
+    chooseMenu(XRCID("idMenuSendToChip"));  // the controller holds the start-up map
+    const std::string other = file("other.txt");
+    ASSERT_TRUE(frame->saveMapToPc(other));
+
+    for (const auto& a : actions) {
+        for (Answer given : answers) {
+            const std::string answerName = given == Answer::Save      ? "Save"
+                                           : given == Answer::Discard ? "Discard"
+                                                                      : "Cancel";
+            SCOPED_TRACE(std::string(a.name) + ", answered " + answerName);
+            startWindow();
+            named<wxTextCtrl>("ID_TEXTCTRL4")->ChangeValue(sim->devicePath());
+            dragEconomyPoint();
+            const std::vector<uint8_t> edited = windowAsMapFile();
+            const std::string savedTo = file("answer.txt");
+            std::remove(savedTo.c_str());
+            answer = given;
+            questions = 0;
+            const size_t received = sim->receivedCount();
+            bool gone = false;
+            switch (a.action) {
+                case Action::Quit:
+                    path = savedTo;
+                    frame->onQuit();
+                    gone = wxPendingDelete.Member(frame);
+                    break;
+                case Action::CloseBox:
+                    path = savedTo;
+                    frame->Close();
+                    gone = wxPendingDelete.Member(frame);
+                    break;
+                case Action::OpenMap:
+                    // Save asks for a file first, then Open asks for the map to open.
+                    fileDialogs = 0;
+                    frame->setMapPathAsker([&](gearBoxControllerFrame::MapFileDialog kind) {
+                        ++fileDialogs;
+                        return std::optional<std::string>(
+                            kind == gearBoxControllerFrame::MapFileDialog::Save ? savedTo : other);
+                    });
+                    chooseMenu(XRCID("idMenuOpenMap"));
+                    break;
+                case Action::LoadMap:
+                    path = savedTo;
+                    chooseMenu(XRCID("idMenuLoadFromChip"));
+                    break;
+            }
+            EXPECT_EQ(questions, 1);
+            EXPECT_EQ(fileBytes(savedTo), given == Answer::Save ? edited : std::vector<uint8_t>{})
+                << "Save writes the edited map; the others write nothing";
+            const bool proceeds = given != Answer::Cancel;
+            if (a.action == Action::Quit || a.action == Action::CloseBox) {
+                EXPECT_EQ(gone, proceeds);
+                if (gone) {
+                    frame = nullptr;
+                    settle();
+                }
+            } else if (a.action == Action::OpenMap) {
+                EXPECT_EQ(fileDialogs, given == Answer::Save ? 2 : proceeds ? 1 : 0);
+                EXPECT_EQ(windowAsMapFile() != edited, proceeds);
+            } else {
+                EXPECT_EQ(sim->receivedCount() > received, proceeds) << "the load ran";
+                EXPECT_EQ(windowAsMapFile() != edited, proceeds);
+            }
+            if (!proceeds) EXPECT_TRUE(markedModified()) << title();
+        }
+    }
+}
+
+TEST_F(EditHistoryWindow, NothingUnsavedMeansNoQuestion) {
+    startController();
+    chooseMenu(XRCID("idMenuSendToChip"));
+    chooseMenu(XRCID("idMenuLoadFromChip"));
+    EXPECT_EQ(questions, 0);
+    // What was loaded counts as saved; so does what was sent.
+    EXPECT_FALSE(markedModified()) << title();
+    dragEconomyPoint();
+    chooseMenu(XRCID("idMenuSendToChip"));
+    EXPECT_FALSE(markedModified()) << title();
+    frame->onQuit();
+    EXPECT_EQ(questions, 0);
+    EXPECT_TRUE(wxPendingDelete.Member(frame));
+    frame = nullptr;
+    settle();
+}
+
+TEST_F(EditHistoryWindow, ALoadUndoesBackToTheControlsAndGraphsItOverwrote) {
+    startController();
+    chooseMenu(XRCID("idMenuSendToChip"));
+    dragEconomyPoint();
+    typeText("ID_TEXTCTRL10", "3.21");
+    clickCheckBox(solenoidCellName(SolenoidRow::Park, 1), true);
+    const std::string beforeGraphs = graphs(frame->model());
+    const std::vector<uint8_t> before = windowAsMapFile();
+
+    answer = Answer::Discard;
+    chooseMenu(XRCID("idMenuLoadFromChip"));
+    ASSERT_NE(windowAsMapFile(), before);
+    EXPECT_EQ(frame->editHistory().undoLabel(), "Undo Load Map From Chip");
+    chooseMenu(wxID_UNDO);
+    EXPECT_EQ(windowAsMapFile(), before);
+    EXPECT_EQ(graphs(frame->model()), beforeGraphs);
+    EXPECT_EQ(text("ID_TEXTCTRL10"), "3.21");
+    EXPECT_TRUE(named<wxCheckBox>(solenoidCellName(SolenoidRow::Park, 1))->GetValue());
+    EXPECT_TRUE(markedModified()) << title();
+}
+
+TEST_F(EditHistoryWindow, SendMapToChipBacksUpWhatItOverwrites) {
+    startController();
+    // The controller holds map A; the window then sends map B over it.
+    typeText("ID_TEXTCTRL10", "2.01");
+    chooseMenu(XRCID("idMenuSendToChip"));
+    // What `tcu-cli read` writes for the controller as it holds map A.
+    MemoryImage memoryA{};
+    const std::vector<uint8_t> memory = sim->memory();
+    std::copy(memory.begin(), memory.end(), memoryA.begin());
+    const BackupResult expected = backupMemoryImage(file("expected"), memoryA, 0);
+    ASSERT_TRUE(expected.ok) << expected.reason;
+    dragEconomyPoint();
+    typeText("ID_TEXTCTRL10", "3.21");
+
+    frame->setBackupBeforeSend(true);
+    chooseMenu(XRCID("idMenuSendToChip"));
+    const std::vector<BackupEntry> backups = listBackups(frame->backupsFolderPath());
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(frame->lastBackupPath(), backups[0].path);
+    EXPECT_EQ(fileBytes(backups[0].path), fileBytes(expected.path));
+    const std::string status = testFrame()->statusBar()->GetStatusText(1).utf8_string();
+    EXPECT_EQ(status, "Send Map To Chip: done - backup " + backups[0].fileName);
+    EXPECT_NE(sim->memory(), memory) << "map B was sent after the backup";
+
+    // Restore a backup opens it as Open Map from PC would.
+    frame->setBackupChooser([](const std::vector<BackupEntry>& listed) {
+        return std::optional<std::string>(listed.front().path);
+    });
+    chooseMenu(XRCID("idMenuRestoreBackup"));
+    EXPECT_EQ(windowAsMapFile(), fileBytes(backups[0].path));
+    EXPECT_EQ(frame->editHistory().undoLabel(), "Undo Open Map from PC");
+}
+
+TEST_F(EditHistoryWindow, TheBackupsFolderKeepsTheNewest) {
+    startController();
+    const std::string folder = frame->backupsFolderPath();
+    MemoryImage image{};
+    for (int day = 1; day <= static_cast<int>(kBackupsKept); ++day) {
+        ASSERT_TRUE(backupMemoryImage(folder, image, 1000000000 + day * 86400).ok);
+    }
+    const std::string oldest = listBackups(folder).back().fileName;
+    frame->setBackupBeforeSend(true);
+    chooseMenu(XRCID("idMenuSendToChip"));
+    const std::vector<BackupEntry> kept = listBackups(folder);
+    EXPECT_EQ(kept.size(), kBackupsKept);
+    EXPECT_EQ(kept.front().path, frame->lastBackupPath());
+    for (const BackupEntry& b : kept) EXPECT_NE(b.fileName, oldest);
+}
+
+TEST_F(EditHistoryWindow, AFailedBackupReadAsksWhetherToSendWithoutOne) {
+    tcusim::SimOptions options;
+    options.dumpLength = 500;  // the controller answers a dump with too few bytes
+    startController(options);
+    frame->setBackupBeforeSend(true);
+    typeText("ID_TEXTCTRL10", "3.21");
+    for (bool sendAnyway : {false, true}) {
+        SCOPED_TRACE(sendAnyway ? "send anyway" : "do not send");
+        std::string asked;
+        frame->setQuestionAsker([&](const std::string& question, const std::string&) {
+            asked = question;
+            return sendAnyway;
+        });
+        const std::vector<uint8_t> memory = sim->memory();
+        chooseMenu(XRCID("idMenuSendToChip"));
+        EXPECT_NE(asked.find("could not be read for a backup"), std::string::npos) << asked;
+        EXPECT_EQ(sim->memory() != memory, sendAnyway) << "the controller was written";
+        EXPECT_TRUE(listBackups(frame->backupsFolderPath()).empty());
+        EXPECT_EQ(markedModified(), !sendAnyway) << title();
+    }
+}
+
+TEST_F(EditHistoryWindow, TheBackupSettingIsKept) {
+    frame->setBackupBeforeSend(true);
+    EXPECT_EQ(SettingsFile::load(settingsFilePath()).value(kBackupBeforeSendKey), "true");
+    chooseMenu(XRCID("idMenuBackupBeforeSend"));
+    EXPECT_FALSE(frame->backupBeforeSend());
+    EXPECT_EQ(SettingsFile::load(settingsFilePath()).value(kBackupBeforeSendKey), "false");
+}
+
+}  // namespace

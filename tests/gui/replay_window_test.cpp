@@ -1,0 +1,365 @@
+// Replaying a log written by tcu-cli log in the window: the rows reach the read-outs and the live
+// dot of the Economy Map as live frames do, the Graph page plots a graph log, the speed, the
+// position slider, pause and stop act on a clock the test moves itself, nothing goes to the
+// controller, and a replay gives way to the streams and refuses to start under them.
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+#include <wx/notebook.h>
+#include <wx/slider.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/page_table.h"
+#include "graphs/shift_map_editor.h"
+#include "gui_test_support.h"
+#include "link/connection.h"
+#include "live/live_csv.h"
+#include "model/notifier.h"
+#include "pages/graph_page.h"
+#include "pages/shift_map_page.h"
+#include "tests/sim/port_test_pty.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+template <class T>
+T* named(const char* name) {
+    T* window = dynamic_cast<T*>(findNamed(name));
+    EXPECT_NE(window, nullptr) << name;
+    return window;
+}
+
+void clickButton(const char* name) {
+    auto* button = named<wxButton>(name);
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    button->HandleWindowEvent(event);
+}
+
+std::string text(const char* name) {
+    return named<wxTextCtrl>(name)->GetValue().utf8_string();
+}
+
+std::string status() {
+    return testFrame()->statusBar()->GetStatusText(1).utf8_string();
+}
+
+// The user picks item `value` of a choice, or drops a slider's thumb at `value`.
+void userSets(const char* name, int value) {
+    auto* control = named<wxControl>(name);
+    wxEventType type = wxEVT_SLIDER;
+    if (auto* choice = dynamic_cast<wxChoice*>(control)) {
+        choice->SetSelection(value);
+        type = wxEVT_CHOICE;
+    } else {
+        dynamic_cast<wxSlider*>(control)->SetValue(value);
+    }
+    wxCommandEvent event(type, control->GetId());
+    event.SetEventObject(control);
+    event.SetInt(value);
+    control->HandleWindowEvent(event);
+}
+
+void chooseSpeed(int index) {
+    userSets("ID_CHOICE_REPLAY_SPEED", index);
+}
+
+// The position slider at `tenths` of a second.
+void moveSlider(int tenths) {
+    userSets("ID_SLIDER_REPLAY_POSITION", tenths);
+}
+
+// Runs the event loop until `done`, at most `timeoutMs`; true when done. Paints need the loop.
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (Clock::now() > deadline) return false;
+        settle();
+        wxMilliSleep(5);
+    }
+    return true;
+}
+
+// Pixels of the live dot's pure red within 8 px of `centre` on the shown panel `name`.
+int liveDotPixels(const char* name, Point centre) {
+    wxWindow* panel = findNamed(name);
+    const wxSize size = panel->GetClientSize();
+    wxBitmap bitmap(size.x, size.y, 24);
+    {
+        wxMemoryDC memory(bitmap);
+        wxClientDC screen(panel);
+        memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
+    }
+    const wxImage image = bitmap.ConvertToImage();
+    int red = 0;
+    for (int y = centre.y - 8; y <= centre.y + 8; ++y) {
+        for (int x = centre.x - 8; x <= centre.x + 8; ++x) {
+            if (x < 0 || y < 0 || x >= size.x || y >= size.y) continue;
+            if (image.GetRed(x, y) >= 250 && image.GetGreen(x, y) <= 30 &&
+                image.GetBlue(x, y) <= 30)
+                ++red;
+        }
+    }
+    return red;
+}
+
+LiveValues liveRow(int speed, int tps, int gear, int rpm) {
+    LiveValues v;
+    v.liveSpeed = speed;
+    v.liveTps = tps;
+    v.liveGear = gear;
+    v.rpm = rpm;
+    return v;
+}
+
+// A short drive: a row every half second.
+struct DriveRow {
+    double time;
+    LiveValues values;
+};
+const std::vector<DriveRow> kDrive = {
+    {0.0, liveRow(20, 10, 1, 1500)},  {0.5, liveRow(40, 30, 2, 2500)},
+    {1.0, liveRow(60, 50, 2, 3100)},  {1.5, liveRow(80, 70, 3, 2900)},
+    {2.0, liveRow(100, 20, 4, 2200)},
+};
+
+// A window on a line the test plays: every byte the window sends arrives at the test.
+class ReplayWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::remove(comPortFileName);
+        ASSERT_TRUE(pty.ok());
+        ASSERT_TRUE(pty.holdSlave());
+        frame = restartFrame();
+        frame->setNotifier(&messages);
+        frame->setReplayWallClock([this] { return now; });
+        named<wxTextCtrl>("ID_TEXTCTRL4")->ChangeValue(pty.slavePath());
+        clickButton("ID_BUTTON3");
+        ASSERT_TRUE(frame->link().connected);
+        path = workingDirectory() + "/drive.csv";
+        std::string csv = liveCsvHeader();
+        for (const DriveRow& row : kDrive) csv += liveCsvRow(row.time, row.values);
+        std::ofstream(path, std::ios::binary) << csv;
+        frame->setReplayPathAsker([this] { return std::optional<std::string>(path); });
+    }
+    void TearDown() override {
+        if (frame) {
+            frame->setNotifier(nullptr);
+            frame->setReplayWallClock({});
+            frame->setReplayPathAsker({});
+        }
+        restartFrame();
+        std::remove(path.c_str());
+        std::remove(comPortFileName);
+    }
+
+    // One liveTimer tick after `wall` of the test's clock.
+    void tick(std::chrono::milliseconds wall) {
+        now += wall;
+        frame->onLiveTick();
+    }
+    std::string messageTexts() const {
+        std::string out;
+        for (const auto& m : messages.messages) out += "[" + m.caption + "] " + m.text + "\n";
+        return out;
+    }
+
+    TestPty pty;
+    gearBoxControllerFrame* frame = nullptr;
+    RecordingNotifier messages;
+    Clock::time_point now = Clock::now();
+    std::string path;
+};
+
+// What the Economy Map shows after a step of the replay.
+struct ReplayStep {
+    const char* what;
+    std::function<void()> act;
+    size_t row;  ///< the drive's row the page shows
+    std::string status;
+};
+
+TEST_F(ReplayWindow, RowsMoveTheLiveDotAndTheReadouts) {
+    frame->notebook()->SetSelection(kPageEconomyMap);
+    settle();
+    clickButton("ID_BUTTON_REPLAY_LOG");
+    ASSERT_TRUE(frame->replaying()) << messageTexts();
+
+    auto after = [this](std::chrono::milliseconds ms) { return [this, ms] { tick(ms); }; };
+    const ReplayStep steps[] = {
+        {"the row at 0 s at once", [] {}, 0, "Replaying drive.csv 0:00 / 0:02"},
+        {"0.4 s later still the first row", after(400ms), 0, "Replaying drive.csv 0:00 / 0:02"},
+        {"0.5 s reached", after(100ms), 1, "Replaying drive.csv 0:00 / 0:02"},
+        {"1.0 s reached", after(500ms), 2, "Replaying drive.csv 0:01 / 0:02"},
+        {"4x: 125 ms of wall time are 0.5 s",
+         [this] {
+             chooseSpeed(1);
+             tick(125ms);
+         },
+         3, "Replaying drive.csv 0:01 / 0:02 at 4\xC3\x97"},
+        {"the last row ends the replay there, paused", after(125ms), 4,
+         "Replaying drive.csv 0:02 / 0:02 at 4\xC3\x97 (paused)"},
+        {"paused, time passes in vain", after(400ms), 4,
+         "Replaying drive.csv 0:02 / 0:02 at 4\xC3\x97 (paused)"},
+        {"the slider back to 0.7 s shows the row at 0.5 s", [] { moveSlider(7); }, 1,
+         "Replaying drive.csv 0:00 / 0:02 at 4\xC3\x97 (paused)"},
+        {"play, 1x, 0.3 s",
+         [this] {
+             chooseSpeed(0);
+             clickButton("ID_BUTTON_REPLAY_PAUSE");
+             tick(300ms);
+         },
+         2, "Replaying drive.csv 0:01 / 0:02"},
+    };
+    std::optional<Point> lastDot;
+    for (const ReplayStep& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        const LiveValues& v = kDrive[step.row].values;
+        EXPECT_EQ(text("ID_TEXTCTRL19"), std::to_string(v.liveSpeed)) << "SPEED";
+        EXPECT_EQ(text("ID_TEXTCTRL20"), std::to_string(v.liveTps)) << "TPS";
+        EXPECT_EQ(text("ID_TEXTCTRL5"), std::to_string(v.liveGear)) << "GEAR";
+        EXPECT_EQ(text("ID_TEXTCTRL27"), std::to_string(v.rpm)) << "RPM";
+        EXPECT_EQ(status(), step.status);
+        const Point dot = shiftLiveDot(v.liveSpeed, v.liveTps, frame->economyMap().speedOffset());
+        EXPECT_TRUE(pumpUntil([&] { return liveDotPixels("ID_PANEL2", dot) > 20; }))
+            << "dot at " << dot.x << "," << dot.y;
+        if (lastDot && !(*lastDot == dot)) {
+            EXPECT_TRUE(pumpUntil([&] { return liveDotPixels("ID_PANEL2", *lastDot) == 0; }))
+                << "dot gone from " << lastDot->x << "," << lastDot->y;
+        }
+        lastDot = dot;
+    }
+    // The other pages catch up when they come to the front.
+    frame->notebook()->SetSelection(kPageRpmShift);
+    settle();
+    EXPECT_EQ(text("ID_TEXTCTRL41"), std::to_string(kDrive[2].values.rpm));
+    EXPECT_EQ(text("ID_TEXTCTRL42"), std::to_string(kDrive[2].values.liveTps));
+
+    clickButton("ID_BUTTON_REPLAY_STOP");
+    EXPECT_FALSE(frame->replaying());
+    EXPECT_EQ(status(), "Replay of drive.csv stopped");
+    for (const char* control :
+         {"ID_SLIDER_REPLAY_POSITION", "ID_BUTTON_REPLAY_PAUSE", "ID_BUTTON_REPLAY_STOP"}) {
+        EXPECT_FALSE(named<wxWindow>(control)->IsThisEnabled()) << control;
+    }
+    tick(500ms);
+    EXPECT_EQ(text("ID_TEXTCTRL41"), std::to_string(kDrive[2].values.rpm)) << "the fields stay";
+
+    EXPECT_TRUE(pty.readMaster(1, 100).empty()) << "a replay sends nothing to the controller";
+    EXPECT_TRUE(messages.messages.empty()) << messageTexts();
+}
+
+TEST_F(ReplayWindow, AGraphLogIsPlottedAndLoggedOnTheRecordingsTime) {
+    GraphSample d{};
+    d[0] = 45;
+    d[1] = 12;
+    d[2] = 10;
+    d[4] = 50;
+    d[15] = 250;
+    std::string csv = graphCsvHeader();
+    for (int i = 0; i < 3; ++i) {
+        d[0] = static_cast<uint8_t>(45 + i);
+        csv += graphCsvRow(0.5 * i, d);
+    }
+    std::ofstream(path, std::ios::binary) << csv;
+
+    frame->notebook()->SetSelection(kPageGraph);
+    settle();
+    chooseSpeed(0);
+    ASSERT_TRUE(frame->startReplay(path)) << messageTexts();
+    tick(500ms);
+    tick(200ms);  // no row due: nothing logged
+    tick(300ms);
+    // With "Spacing" at 100 the sweep moves one pixel per 100 ms of the recording.
+    const std::string played =
+        "0,45,12,2600,2.5,0,0,0,0,0,0,0,0,\n"
+        "5,46,12,2600,2.5,0,0,0,0,0,0,0,0,\n"
+        "10,47,12,2600,2.5,0,0,0,0,0,0,0,0,\n";
+    EXPECT_EQ(text("ID_TEXTCTRL44"), played);
+    // A seek starts the sweep again at the left edge.
+    moveSlider(5);
+    EXPECT_EQ(text("ID_TEXTCTRL44"), played + "0,46,12,2600,2.5,0,0,0,0,0,0,0,0,\n");
+    EXPECT_TRUE(pty.readMaster(1, 100).empty()) << "a replay sends nothing to the controller";
+}
+
+TEST_F(ReplayWindow, RefusedUnderAStreamAndEndedByOne) {
+    // Live reading on: no replay.
+    clickButton("ID_BUTTON1");
+    ASSERT_TRUE(frame->liveReading());
+    EXPECT_FALSE(frame->startReplay(path));
+    int asked = 0;
+    frame->setReplayPathAsker([&] {
+        ++asked;
+        return std::optional<std::string>(path);
+    });
+    clickButton("ID_BUTTON_REPLAY_LOG");
+    EXPECT_EQ(asked, 0) << "refused before the file dialog";
+    EXPECT_FALSE(frame->replaying());
+    ASSERT_EQ(messages.messages.size(), 2u);
+    for (const auto& m : messages.messages) {
+        EXPECT_EQ(m.text,
+                  "A log cannot be replayed while live data is read: press \"Stop Reading\" "
+                  "first.");
+    }
+    clickButton("ID_BUTTON1");
+    messages.messages.clear();
+
+    // The graph stream on, plotted or not: no replay.
+    frame->notebook()->SetSelection(kPageGraph);
+    settle();
+    clickButton("ID_BUTTON16");
+    frame->graph().stopPlotting();
+    EXPECT_FALSE(frame->startReplay(path));
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_NE(messages.messages[0].text.find("press \"Stop\" first"), std::string::npos)
+        << messageTexts();
+    clickButton("ID_BUTTON16");  // plotting was off: this starts again
+    clickButton("ID_BUTTON16");
+    ASSERT_FALSE(frame->graph().streaming());
+    messages.messages.clear();
+
+    // Read/Stop and Start end a running replay.
+    for (const char* button : {"ID_BUTTON1", "ID_BUTTON16"}) {
+        SCOPED_TRACE(button);
+        ASSERT_TRUE(frame->startReplay(path)) << messageTexts();
+        clickButton(button);
+        EXPECT_FALSE(frame->replaying());
+        EXPECT_TRUE(frame->liveReading() || frame->graph().streaming());
+        clickButton(button);
+        EXPECT_FALSE(frame->liveReading() || frame->graph().streaming());
+    }
+    EXPECT_TRUE(messages.messages.empty()) << messageTexts();
+}
+
+TEST_F(ReplayWindow, AFileOfAnotherShapeIsRefusedAndTheReplayGoesOn) {
+    ASSERT_TRUE(frame->startReplay(path));
+    tick(500ms);
+    const std::string bad = workingDirectory() + "/bad.csv";
+    std::ofstream(bad, std::ios::binary) << liveCsvHeader() << "0.000,fast\n";
+    EXPECT_FALSE(frame->startReplay(bad));
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].text,
+              "Cannot replay \"" + bad + "\": line 2: 2 fields where the header has 20.");
+    EXPECT_EQ(messages.messages[0].caption, "Message");
+    EXPECT_TRUE(frame->replaying());
+    EXPECT_EQ(status(), "Replaying drive.csv 0:00 / 0:02");
+    std::remove(bad.c_str());
+}
+
+}  // namespace
