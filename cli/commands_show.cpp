@@ -203,17 +203,12 @@ void oilSection(const TuningModel& m) {
 }
 
 void solenoidSection(const SolenoidTable& masks) {
-    static const char* const kRows[solenoidRowCount] = {
-        "Park",       "Reverse",    "Neutral",     "D 1st Gear",  "D 2nd Gear",  "D 3rd Gear",
-        "D 4th Gear", "D 5th Gear", "D 6th Gear",  "D 7th Gear",  "D 8th Gear",  "TC Lockup",
-        "Acc Press",  "Line Press", "EB 1st Gear", "EB 2nd Gear", "EB 3rd Gear", "EB 4th Gear",
-    };
     std::printf("\nSolenoid table (X energised; map files do not keep the CH9 column)\n");
     std::printf("  %-14s", "");
     for (int channel = 1; channel <= 8; ++channel) std::printf(" CH%d", channel);
     std::printf("\n");
     for (int r = 0; r < solenoidRowCount; ++r) {
-        std::printf("  %-14s", kRows[r]);
+        std::printf("  %-14s", kSolenoidRowLabels[r]);
         for (int channel = 1; channel <= 8; ++channel)
             std::printf("%s%c", channel == 1 ? "  " : "   ",
                         masks.isSet(static_cast<SolenoidRow>(r), channel) ? 'X' : '.');

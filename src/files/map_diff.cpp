@@ -228,12 +228,6 @@ const ModelStretch* modelStretch(const std::string& control) {
     return nullptr;
 }
 
-const char* const kSolenoidRows[solenoidRowCount] = {
-    "Park",       "Reverse",    "Neutral",     "D 1st Gear",  "D 2nd Gear",  "D 3rd Gear",
-    "D 4th Gear", "D 5th Gear", "D 6th Gear",  "D 7th Gear",  "D 8th Gear",  "TC Lockup",
-    "Acc Press",  "Line Press", "EB 1st Gear", "EB 2nd Gear", "EB 3rd Gear", "EB 4th Gear",
-};
-
 // "Make Digital" holds the channels 6..9 in bits 0..3; other bits are kept as the byte they make.
 Value makeDigitalValue(int bits) {
     std::string channels;
@@ -292,7 +286,7 @@ public:
                     const auto r = static_cast<SolenoidRow>(row);
                     for (int channel = 1; channel <= 8; ++channel) {
                         add(s->group,
-                            std::string("Solenoid table, ") + kSolenoidRows[row] + ", CH" +
+                            std::string("Solenoid table, ") + kSolenoidRowLabels[row] + ", CH" +
                                 formatInt(channel),
                             tickValue(m_a.solenoids.isSet(r, channel)),
                             tickValue(m_b.solenoids.isSet(r, channel)));

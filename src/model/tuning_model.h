@@ -39,6 +39,12 @@ enum class SolenoidRow {
     Eb4,
 };
 constexpr int solenoidRowCount = 18;
+/** The rows as the Solenoids page labels them, in SolenoidRow order. */
+inline constexpr const char* kSolenoidRowLabels[solenoidRowCount] = {
+    "Park",       "Reverse",    "Neutral",     "D 1st Gear",  "D 2nd Gear",  "D 3rd Gear",
+    "D 4th Gear", "D 5th Gear", "D 6th Gear",  "D 7th Gear",  "D 8th Gear",  "TC Lockup",
+    "Acc Press",  "Line Press", "EB 1st Gear", "EB 2nd Gear", "EB 3rd Gear", "EB 4th Gear",
+};
 
 /** Masks of the solenoid table: bit n-1 of a row is channel CHn (n = 1..8); CH9 is kept
  *  column-wise in channel9MaskA/B/C (bit k of the 18-bit column is row k). */
