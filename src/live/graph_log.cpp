@@ -51,6 +51,22 @@ GraphChannelValues graphChannelValues(const GraphSample& d) {
     return v;
 }
 
+GraphSample graphSampleFor(const GraphChannelValues& v) {
+    auto byte = [](int x) { return static_cast<uint8_t>(std::clamp(x, 0, 255)); };
+    GraphSample d{};
+    for (int i = 0; i < kGraphChannelCount; ++i)
+        if (kChannelByte[i] >= 0) d[kChannelByte[i]] = byte(v[i]);
+    // Two bytes as first x 255 + second; the largest, 65280, is 255 and 255.
+    auto pair = [&d, byte](int value, size_t first, size_t second) {
+        const int high = std::min(value / 255, 255);
+        d[first] = byte(high);
+        d[second] = byte(value - 255 * high);
+    };
+    pair(std::clamp(v[kRpm], 0, 255 * 256), 2, 4);
+    pair(std::clamp(v[kRatio], 0, kMaxGraphRatio), 14, 15);
+    return d;
+}
+
 int graphChannelY(int channel, int value) {
     // Channel values lie within 0 .. 65280; the clamp only keeps the arithmetic defined.
     const int v = std::clamp(value, -100000, 100000);

@@ -44,6 +44,9 @@ extern const std::array<GraphChannel, kGraphChannelCount> kGraphChannels;
 /** The channel values of a sample: Speed d0, TPS d1, RPM d2 x 255 + d4, Ratio d14 x 255 + d15
  *  (at most 400), CH1 d7, CH2 d8, CH3 d10, CH4 d12, CH5 d13, CH6 d6, CH7 d5, CH8 d11. */
 GraphChannelValues graphChannelValues(const GraphSample& sample);
+/** The sixteen frame bytes that give `values` back through graphChannelValues (frame bytes d3
+ *  and d9, which no channel shows, stay 0); values beyond what their bytes hold are clamped. */
+GraphSample graphSampleFor(const GraphChannelValues& values);
 
 /** Chart y of `value` on channel `channel`, truncated toward zero. */
 int graphChannelY(int channel, int value);

@@ -392,26 +392,6 @@ ReplayLoad loadReplayLog(const std::string& path) {
     return parseReplayLog(std::string(bytes.begin(), bytes.end()), path);
 }
 
-GraphSample graphSampleFor(const GraphChannelValues& v) {
-    // Frame byte of each single-byte channel (-1: a two-byte channel), as graphChannelValues
-    // reads them.
-    static constexpr int kChannelByte[kGraphChannelCount] = {0,  1,  -1, -1, 7, 8,
-                                                             10, 12, 13, 6,  5, 11};
-    auto byte = [](int x) { return static_cast<uint8_t>(std::clamp(x, 0, 255)); };
-    GraphSample d{};
-    for (int i = 0; i < kGraphChannelCount; ++i)
-        if (kChannelByte[i] >= 0) d[kChannelByte[i]] = byte(v[i]);
-    // Two bytes as first x 255 + second; the largest, 65280, is 255 and 255.
-    auto pair = [&d, byte](int value, size_t first, size_t second) {
-        const int high = std::min(value / 255, 255);
-        d[first] = byte(high);
-        d[second] = byte(value - 255 * high);
-    };
-    pair(std::clamp(v[kRpm], 0, kMaxPair), 2, 4);
-    pair(std::clamp(v[kRatio], 0, kMaxGraphRatio), 14, 15);
-    return d;
-}
-
 namespace {
 
 int64_t microseconds(double seconds) {

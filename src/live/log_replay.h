@@ -57,10 +57,6 @@ ReplayLoad parseReplayLog(const std::string& text, const std::string& fileName);
 /** Reads and parses the file at `path`. */
 ReplayLoad loadReplayLog(const std::string& path);
 
-/** The sixteen frame bytes that give `values` back through graphChannelValues (frame bytes d3
- *  and d9, which no channel shows, stay 0). Each value must lie within what its bytes hold. */
-GraphSample graphSampleFor(const GraphChannelValues& values);
-
 /** Replay speeds offered, as factors of the recorded pace. */
 constexpr int kReplaySpeeds[] = {1, 4, 16};
 

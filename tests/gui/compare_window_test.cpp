@@ -28,28 +28,8 @@
 
 namespace {
 
-template <class T>
-T* named(const char* name) {
-    T* window = dynamic_cast<T*>(findNamed(name));
-    EXPECT_NE(window, nullptr) << name;
-    return window;
-}
-
-void chooseMenu(const char* id) {
-    wxCommandEvent event(wxEVT_MENU, XRCID(id));
-    event.SetEventObject(testFrame());
-    testFrame()->ProcessWindowEvent(event);
-    settle();
-}
-
 void tickToolTips(bool on) {
-    auto* box = named<wxCheckBox>("ID_CHECKBOX172");
-    box->SetValue(on);
-    wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
-    event.SetEventObject(box);
-    event.SetInt(on ? 1 : 0);
-    box->HandleWindowEvent(event);
-    settle();
+    clickCheckBox("ID_CHECKBOX172", on, Then::Settle);
 }
 
 // A field as the comparison leaves it: its own background colour, if any, and its tool tip.
@@ -83,16 +63,6 @@ std::string paintedAt(CurveGraphPanel* panel, Point p) {
         .GetAsString(wxC2S_HTML_SYNTAX)
         .utf8_string();
 }
-
-class LogRecorder : public wxLog {
-public:
-    std::vector<std::string> errors;
-
-protected:
-    void DoLogTextAtLevel(wxLogLevel level, const wxString& message) override {
-        if (level <= wxLOG_Error) errors.push_back(message.utf8_string());
-    }
-};
 
 std::vector<CurveGraphPanel*> everyGraph(gearBoxControllerFrame* frame) {
     std::vector<CurveGraphPanel*> panels = frame->economyMap().graphPanels();
@@ -155,7 +125,7 @@ TEST_F(CompareWindow, TintsWhatDiffersAndStopsCleanly) {
     EXPECT_FALSE(stopItemEnabled());
 
     answer = other;
-    chooseMenu("idMenuCompareMap");
+    chooseMenu("idMenuCompareMap", Then::Settle);
     ASSERT_NE(frame->comparedModel(), nullptr) << log.errors.size();
     EXPECT_TRUE(messages.messages.empty());
     EXPECT_TRUE(stopItemEnabled());
@@ -190,7 +160,7 @@ TEST_F(CompareWindow, TintsWhatDiffersAndStopsCleanly) {
     settle();
     EXPECT_EQ(look("ID_TEXTCTRL10").colour, tint);
 
-    chooseMenu("idMenuStopComparing");
+    chooseMenu("idMenuStopComparing", Then::Settle);
     EXPECT_EQ(frame->comparedModel(), nullptr);
     EXPECT_FALSE(stopItemEnabled());
     for (CurveGraphPanel* panel : everyGraph(frame))
@@ -204,12 +174,12 @@ TEST_F(CompareWindow, TintsWhatDiffersAndStopsCleanly) {
 
 TEST_F(CompareWindow, AFileThatCannotBeUsedKeepsTheComparison) {
     answer = other;
-    chooseMenu("idMenuCompareMap");
+    chooseMenu("idMenuCompareMap", Then::Settle);
     const TuningModel* compared = frame->comparedModel();
     ASSERT_NE(compared, nullptr);
 
     answer = workingDirectory() + "/none.txt";
-    chooseMenu("idMenuCompareMap");
+    chooseMenu("idMenuCompareMap", Then::Settle);
     ASSERT_EQ(log.errors.size(), 1u);
     EXPECT_NE(log.errors[0].find("Cannot open file '" + *answer + "'."), std::string::npos)
         << log.errors[0];
@@ -217,7 +187,7 @@ TEST_F(CompareWindow, AFileThatCannotBeUsedKeepsTheComparison) {
     EXPECT_EQ(look("ID_TEXTCTRL10").colour, "#FFF7B8");
 
     answer.reset();  // Cancel
-    chooseMenu("idMenuCompareMap");
+    chooseMenu("idMenuCompareMap", Then::Settle);
     EXPECT_EQ(frame->comparedModel(), compared);
 
     // A window closed while it compares.
@@ -232,7 +202,7 @@ TEST_F(CompareWindow, AFileThatCannotBeUsedKeepsTheComparison) {
 // An open and its undo replace the calibration without a control event; the tints follow.
 TEST_F(CompareWindow, TheTintsFollowAnOpenAndItsUndo) {
     answer = other;
-    chooseMenu("idMenuCompareMap");
+    chooseMenu("idMenuCompareMap", Then::Settle);
     ASSERT_NE(frame->comparedModel(), nullptr);
     const std::string tint = "#FFF7B8";
     EXPECT_EQ(look("ID_TEXTCTRL10").colour, tint);

@@ -40,8 +40,5 @@ inline void tickBox(const char* name, bool ticked) {
     auto* box = dynamic_cast<wxCheckBox*>(graphWindow(name));
     ASSERT_NE(box, nullptr) << name;
     box->SetValue(ticked);
-    wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
-    event.SetEventObject(box);
-    event.SetInt(ticked);
-    box->HandleWindowEvent(event);
+    sendCommand(box, wxEVT_CHECKBOX, ticked ? 1 : 0);
 }

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "curve_drag.h"
 #include "files/backups.h"
 #include "files/map_file.h"
-#include "curve_drag.h"
 #include "gui_test_support.h"
 #include "model/notifier.h"
 #include "model/solenoid_table_rules.h"
@@ -30,47 +30,10 @@ namespace {
 
 using Answer = gearBoxControllerFrame::SaveChangesAnswer;
 
-template <class T>
-T* named(const std::string& name) {
-    T* window = dynamic_cast<T*>(findNamed(name.c_str()));
-    EXPECT_NE(window, nullptr) << name;
-    return window;
-}
-
-void sendCommand(wxWindow* window, wxEventType type, int value) {
-    wxCommandEvent event(type, window->GetId());
-    event.SetEventObject(window);
-    event.SetInt(value);
-    window->HandleWindowEvent(event);
-}
-
-void clickCheckBox(const std::string& name, bool ticked) {
-    auto* box = named<wxCheckBox>(name);
-    box->SetValue(ticked);
-    sendCommand(box, wxEVT_CHECKBOX, ticked ? 1 : 0);
-    settle();
-}
-
-void clickButton(const std::string& name) {
-    sendCommand(named<wxWindow>(name), wxEVT_BUTTON, 0);
-    settle();
-}
-
-void chooseMenu(int id) {
-    wxCommandEvent event(wxEVT_MENU, id);
-    event.SetEventObject(testFrame());
-    testFrame()->ProcessWindowEvent(event);
-    settle();
-}
-
 // Typing: the field raises its text event as a keystroke would.
 void typeText(const std::string& name, const std::string& text) {
     named<wxTextCtrl>(name)->SetValue(wxString::FromUTF8(text));
     settle();
-}
-
-std::string text(const std::string& name) {
-    return named<wxTextCtrl>(name)->GetValue().utf8_string();
 }
 
 std::string title() {
@@ -106,19 +69,6 @@ int differingPoints(const LineSet& a, const LineSet& b) {
         for (size_t p = 0; p < a[l].size() && p < b[l].size(); ++p) count += a[l][p] != b[l][p];
     }
     return count;
-}
-
-std::vector<uint8_t> fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<uint8_t> windowAsMapFile() {
-    TuningModel model = testFrame()->model();
-    rebuildSolenoidMasks(testFrame()->solenoidTable(), model.solenoids);
-    const MapFileEncoding encoded = encodeMapFile(model, testFrame()->readControlSettings());
-    EXPECT_TRUE(encoded.ok) << encoded.message;
-    return encoded.bytes;
 }
 
 class EditHistoryWindow : public ::testing::Test {
@@ -182,10 +132,10 @@ TEST_F(EditHistoryWindow, ADragIsOneStepAndUndoRestoresEveryPointItPushed) {
     EXPECT_EQ(frame->editHistory().undoLabel(), "Undo drag on Economy Map");
     EXPECT_TRUE(markedModified()) << title();
 
-    chooseMenu(wxID_UNDO);
+    chooseMenu(wxID_UNDO, Then::Settle);
     EXPECT_EQ(graphs(frame->model()), graphs(start));
     EXPECT_FALSE(markedModified()) << "undone back to the saved state: " << title();
-    chooseMenu(wxID_REDO);
+    chooseMenu(wxID_REDO, Then::Settle);
     EXPECT_EQ(graphs(frame->model()), graphs(dragged));
     EXPECT_TRUE(markedModified()) << title();
 }
@@ -203,15 +153,15 @@ TEST_F(EditHistoryWindow, APressThatMovesNothingIsNoStep) {
 TEST_F(EditHistoryWindow, ASolenoidClickUndoesWithEverythingItsRulesChanged) {
     const SolenoidTableState start = frame->solenoidTable();
     const std::string cell = solenoidCellName(SolenoidRow::LinePress, 6);
-    clickCheckBox(cell, true);
+    clickCheckBox(cell, true, Then::Settle);
     ASSERT_FALSE(start == frame->solenoidTable()) << "the click changed the table";
     EXPECT_EQ(frame->editHistory().undoCount(), 1u);
 
-    chooseMenu(wxID_UNDO);
+    chooseMenu(wxID_UNDO, Then::Settle);
     EXPECT_TRUE(start == frame->solenoidTable());
     EXPECT_FALSE(named<wxCheckBox>(cell)->GetValue()) << "the box shows the restored state";
     EXPECT_FALSE(markedModified()) << title();
-    chooseMenu(wxID_REDO);
+    chooseMenu(wxID_REDO, Then::Settle);
     EXPECT_TRUE(named<wxCheckBox>(cell)->GetValue());
 }
 
@@ -219,17 +169,17 @@ TEST_F(EditHistoryWindow, SetCurveIsOneStep) {
     frame->model().oilCalibrationCurves[2] = Point{40, 40};
     frame->refreshEditState();
     const PointList moved = frame->model().oilCalibrationCurves;
-    clickButton("ID_BUTTON37");
+    clickButton("ID_BUTTON37", Then::Settle);
     ASSERT_NE(frame->model().oilCalibrationCurves, moved) << "Set Curve moved the dots";
     EXPECT_EQ(frame->editHistory().undoLabel(), "Undo Set Curve on Oil Compensation");
-    chooseMenu(wxID_UNDO);
+    chooseMenu(wxID_UNDO, Then::Settle);
     EXPECT_EQ(frame->model().oilCalibrationCurves, moved);
 }
 
 TEST_F(EditHistoryWindow, UndoTakesBackOnlyWhatItsStepChanged) {
     dragEconomyPoint();
     typeText("ID_TEXTCTRL10", "3.21");  // typed after the drag: the field keeps its own undo
-    chooseMenu(wxID_UNDO);
+    chooseMenu(wxID_UNDO, Then::Settle);
     EXPECT_EQ(text("ID_TEXTCTRL10"), "3.21");
     EXPECT_FALSE(frame->editHistory().canUndo());
     EXPECT_TRUE(markedModified()) << "the typed ratio is still unsaved: " << title();
@@ -240,7 +190,7 @@ TEST_F(EditHistoryWindow, TheTitleNamesTheFileAndMarksChanges) {
     typeText("ID_TEXTCTRL10", "3.21");
     EXPECT_TRUE(markedModified()) << title();
     path = file("saved.txt");
-    chooseMenu(XRCID("idMenuSaveMap"));
+    chooseMenu("idMenuSaveMap", Then::Settle);
     EXPECT_EQ(title(), "Quorvex Transmission Controller V1.06 - " + testName() + "-saved.txt");
     typeText("ID_TEXTCTRL10", "3.22");
     EXPECT_TRUE(markedModified()) << title();
@@ -257,11 +207,11 @@ TEST_F(EditHistoryWindow, AnOpenIsAStepThatUndoes) {
     const std::vector<uint8_t> edited = windowAsMapFile();
 
     answer = Answer::Discard;
-    chooseMenu(XRCID("idMenuOpenMap"));
+    chooseMenu("idMenuOpenMap", Then::Settle);
     EXPECT_EQ(windowAsMapFile(), before);
     EXPECT_EQ(frame->editHistory().undoLabel(), "Undo Open Map from PC");
     EXPECT_FALSE(markedModified()) << title();
-    chooseMenu(wxID_UNDO);
+    chooseMenu(wxID_UNDO, Then::Settle);
     EXPECT_EQ(windowAsMapFile(), edited) << "the overwritten work is back";
     EXPECT_EQ(text("ID_TEXTCTRL10"), "3.21");
 }
@@ -278,7 +228,7 @@ TEST_F(EditHistoryWindow, TheGuardAsksBeforeEachActionAndHonoursEachAnswer) {
                    {"Load Map From Chip", Action::LoadMap}};
     const Answer answers[] = {Answer::Save, Answer::Discard, Answer::Cancel};
     startController();
-    chooseMenu(XRCID("idMenuSendToChip"));  // the controller holds the start-up map
+    chooseMenu("idMenuSendToChip", Then::Settle);  // the controller holds the start-up map
     const std::string other = file("other.txt");
     ASSERT_TRUE(frame->saveMapToPc(other));
 
@@ -317,11 +267,11 @@ TEST_F(EditHistoryWindow, TheGuardAsksBeforeEachActionAndHonoursEachAnswer) {
                         return std::optional<std::string>(
                             kind == gearBoxControllerFrame::MapFileDialog::Save ? savedTo : other);
                     });
-                    chooseMenu(XRCID("idMenuOpenMap"));
+                    chooseMenu("idMenuOpenMap", Then::Settle);
                     break;
                 case Action::LoadMap:
                     path = savedTo;
-                    chooseMenu(XRCID("idMenuLoadFromChip"));
+                    chooseMenu("idMenuLoadFromChip", Then::Settle);
                     break;
             }
             EXPECT_EQ(questions, 1);
@@ -341,20 +291,22 @@ TEST_F(EditHistoryWindow, TheGuardAsksBeforeEachActionAndHonoursEachAnswer) {
                 EXPECT_EQ(sim->receivedCount() > received, proceeds) << "the load ran";
                 EXPECT_EQ(windowAsMapFile() != edited, proceeds);
             }
-            if (!proceeds) EXPECT_TRUE(markedModified()) << title();
+            if (!proceeds) {
+                EXPECT_TRUE(markedModified()) << title();
+            }
         }
     }
 }
 
 TEST_F(EditHistoryWindow, NothingUnsavedMeansNoQuestion) {
     startController();
-    chooseMenu(XRCID("idMenuSendToChip"));
-    chooseMenu(XRCID("idMenuLoadFromChip"));
+    chooseMenu("idMenuSendToChip", Then::Settle);
+    chooseMenu("idMenuLoadFromChip", Then::Settle);
     EXPECT_EQ(questions, 0);
     // What was loaded counts as saved; so does what was sent.
     EXPECT_FALSE(markedModified()) << title();
     dragEconomyPoint();
-    chooseMenu(XRCID("idMenuSendToChip"));
+    chooseMenu("idMenuSendToChip", Then::Settle);
     EXPECT_FALSE(markedModified()) << title();
     frame->onQuit();
     EXPECT_EQ(questions, 0);
@@ -365,18 +317,18 @@ TEST_F(EditHistoryWindow, NothingUnsavedMeansNoQuestion) {
 
 TEST_F(EditHistoryWindow, ALoadUndoesBackToTheControlsAndGraphsItOverwrote) {
     startController();
-    chooseMenu(XRCID("idMenuSendToChip"));
+    chooseMenu("idMenuSendToChip", Then::Settle);
     dragEconomyPoint();
     typeText("ID_TEXTCTRL10", "3.21");
-    clickCheckBox(solenoidCellName(SolenoidRow::Park, 1), true);
+    clickCheckBox(solenoidCellName(SolenoidRow::Park, 1), true, Then::Settle);
     const std::string beforeGraphs = graphs(frame->model());
     const std::vector<uint8_t> before = windowAsMapFile();
 
     answer = Answer::Discard;
-    chooseMenu(XRCID("idMenuLoadFromChip"));
+    chooseMenu("idMenuLoadFromChip", Then::Settle);
     ASSERT_NE(windowAsMapFile(), before);
     EXPECT_EQ(frame->editHistory().undoLabel(), "Undo Load Map From Chip");
-    chooseMenu(wxID_UNDO);
+    chooseMenu(wxID_UNDO, Then::Settle);
     EXPECT_EQ(windowAsMapFile(), before);
     EXPECT_EQ(graphs(frame->model()), beforeGraphs);
     EXPECT_EQ(text("ID_TEXTCTRL10"), "3.21");
@@ -388,7 +340,7 @@ TEST_F(EditHistoryWindow, SendMapToChipBacksUpWhatItOverwrites) {
     startController();
     // The controller holds map A; the window then sends map B over it.
     typeText("ID_TEXTCTRL10", "2.01");
-    chooseMenu(XRCID("idMenuSendToChip"));
+    chooseMenu("idMenuSendToChip", Then::Settle);
     // What `tcu-cli read` writes for the controller as it holds map A.
     MemoryImage memoryA{};
     const std::vector<uint8_t> memory = sim->memory();
@@ -399,7 +351,7 @@ TEST_F(EditHistoryWindow, SendMapToChipBacksUpWhatItOverwrites) {
     typeText("ID_TEXTCTRL10", "3.21");
 
     frame->setBackupBeforeSend(true);
-    chooseMenu(XRCID("idMenuSendToChip"));
+    chooseMenu("idMenuSendToChip", Then::Settle);
     const std::vector<BackupEntry> backups = listBackups(frame->backupsFolderPath());
     ASSERT_EQ(backups.size(), 1u);
     EXPECT_EQ(frame->lastBackupPath(), backups[0].path);
@@ -412,7 +364,7 @@ TEST_F(EditHistoryWindow, SendMapToChipBacksUpWhatItOverwrites) {
     frame->setBackupChooser([](const std::vector<BackupEntry>& listed) {
         return std::optional<std::string>(listed.front().path);
     });
-    chooseMenu(XRCID("idMenuRestoreBackup"));
+    chooseMenu("idMenuRestoreBackup", Then::Settle);
     EXPECT_EQ(windowAsMapFile(), fileBytes(backups[0].path));
     EXPECT_EQ(frame->editHistory().undoLabel(), "Undo Open Map from PC");
 }
@@ -426,7 +378,7 @@ TEST_F(EditHistoryWindow, TheBackupsFolderKeepsTheNewest) {
     }
     const std::string oldest = listBackups(folder).back().fileName;
     frame->setBackupBeforeSend(true);
-    chooseMenu(XRCID("idMenuSendToChip"));
+    chooseMenu("idMenuSendToChip", Then::Settle);
     const std::vector<BackupEntry> kept = listBackups(folder);
     EXPECT_EQ(kept.size(), kBackupsKept);
     EXPECT_EQ(kept.front().path, frame->lastBackupPath());
@@ -447,7 +399,7 @@ TEST_F(EditHistoryWindow, AFailedBackupReadAsksWhetherToSendWithoutOne) {
             return sendAnyway;
         });
         const std::vector<uint8_t> memory = sim->memory();
-        chooseMenu(XRCID("idMenuSendToChip"));
+        chooseMenu("idMenuSendToChip", Then::Settle);
         EXPECT_NE(asked.find("could not be read for a backup"), std::string::npos) << asked;
         EXPECT_EQ(sim->memory() != memory, sendAnyway) << "the controller was written";
         EXPECT_TRUE(listBackups(frame->backupsFolderPath()).empty());
@@ -458,7 +410,7 @@ TEST_F(EditHistoryWindow, AFailedBackupReadAsksWhetherToSendWithoutOne) {
 TEST_F(EditHistoryWindow, TheBackupSettingIsKept) {
     frame->setBackupBeforeSend(true);
     EXPECT_EQ(SettingsFile::load(settingsFilePath()).value(kBackupBeforeSendKey), "true");
-    chooseMenu(XRCID("idMenuBackupBeforeSend"));
+    chooseMenu("idMenuBackupBeforeSend", Then::Settle);
     EXPECT_FALSE(frame->backupBeforeSend());
     EXPECT_EQ(SettingsFile::load(settingsFilePath()).value(kBackupBeforeSendKey), "false");
 }

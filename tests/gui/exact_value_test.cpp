@@ -288,35 +288,29 @@ TEST(ExactValue, ClickedGraphTakesTheArrowKeys) {
     showPageOf(graph);
     frame->Raise();
     settle();
-    auto pumpUntil = [](const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            settle();
-            wxMilliSleep(5);
-        }
-        return done();
-    };
     wxUIActionSimulator input;
     input.MouseMove(graph->ClientToScreen(wxPoint(50, 225)));
     settle();
     input.MouseClick();
-    ASSERT_TRUE(pumpUntil([&] { return wxWindow::FindFocus() == graph; }))
+    ASSERT_TRUE(pumpUntil([&] { return wxWindow::FindFocus() == graph; }, 2000))
         << "the clicked graph has the keyboard";
     input.Char(WXK_RIGHT);
     input.Char(WXK_UP);
-    ASSERT_TRUE(pumpUntil([&] {
-        return frame->model().economyMap[0][2] == Point{55, 222};
-    })) << frame->model().economyMap[0][2].x
-        << "," << frame->model().economyMap[0][2].y;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            return frame->model().economyMap[0][2] == Point{55, 222};
+        },
+        2000))
+        << frame->model().economyMap[0][2].x << "," << frame->model().economyMap[0][2].y;
     EXPECT_EQ(frame->notebook()->GetSelection(), kPageEconomyMap);
     EXPECT_EQ(wxWindow::FindFocus(), graph);
 
     EXPECT_TRUE(frame->pageShortcutsEnabled());
     input.KeyDown('S');
-    ASSERT_TRUE(pumpUntil([] { return wxGetKeyState(static_cast<wxKeyCode>('S')); }));
+    ASSERT_TRUE(pumpUntil([] { return wxGetKeyState(static_cast<wxKeyCode>('S')); }, 2000));
     frame->onShortcutTick();
     input.KeyUp('S');
-    pumpUntil([] { return !wxGetKeyState(static_cast<wxKeyCode>('S')); });
+    pumpUntil([] { return !wxGetKeyState(static_cast<wxKeyCode>('S')); }, 2000);
     EXPECT_EQ(frame->notebook()->GetSelection(), kPageSportMap);
 }
 

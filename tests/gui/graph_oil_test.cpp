@@ -31,13 +31,6 @@ void tickBoxes(CompensationBoxes boxes) {
     for (const auto& [name, ticked] : ticks) tickBox(name, ticked);
 }
 
-void click(const char* name) {
-    wxWindow* button = graphWindow(name);
-    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-    event.SetEventObject(button);
-    button->HandleWindowEvent(event);
-}
-
 std::string readout() {
     return dynamic_cast<wxTextCtrl*>(graphWindow("ID_TEXTCTRL47"))->GetValue().utf8_string();
 }
@@ -142,7 +135,7 @@ TEST(GraphOil, SetCurve) {
     for (int i = 0; i < 20; ++i) m.oilCompensationCurves[i] = {10 + 10 * i, 20 + i};
     for (int i = 0; i < 5; ++i) m.oilCalibrationCurves[i] = {30 + 40 * i, 100 + 5 * i};
 
-    click("ID_BUTTON37");
+    clickButton("ID_BUTTON37");
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(m.oilCalibrationCurves[5 + i], m.oilCalibrationCurves[i]) << "point " << i;
     }
@@ -160,7 +153,7 @@ TEST(GraphOil, SetCurve) {
                                         << c.boxes.accumulator);
         m.oilCompensationCurves = start;
         tickBoxes(c.boxes);
-        click("ID_BUTTON38");
+        clickButton("ID_BUTTON38");
         EXPECT_TRUE(testFrame()->oilCompensation().curveCache().referenceCurveDirty);
         for (int i = 0; i < 5; ++i) {
             const Point expected = start[(c.source < 0 ? 15 : c.source) + i];

@@ -14,18 +14,6 @@
 
 namespace {
 
-std::string text(const char* name) {
-    auto* field = dynamic_cast<wxTextCtrl*>(findNamed(name));
-    EXPECT_NE(field, nullptr) << name;
-    return field ? field->GetValue().utf8_string() : "";
-}
-
-void setText(const char* name, const char* value) {
-    auto* field = dynamic_cast<wxTextCtrl*>(findNamed(name));
-    ASSERT_NE(field, nullptr) << name;
-    field->ChangeValue(value);
-}
-
 std::string points(const PointList& line) {
     std::string out;
     for (const Point& p : line) out += "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";

@@ -24,17 +24,6 @@
 
 namespace {
 
-template <class T>
-T* named(const char* name) {
-    T* window = dynamic_cast<T*>(findNamed(name));
-    EXPECT_NE(window, nullptr) << name;
-    return window;
-}
-
-std::string text(const char* field) {
-    return named<wxTextCtrl>(field)->GetValue().utf8_string();
-}
-
 std::string points(const PointList& line) {
     std::string out;
     for (const Point& p : line) out += "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
@@ -47,13 +36,6 @@ wxWindow* showGraph(const ShiftMapControls& page) {
                                                                              : kPageSportMap);
     settle();
     return findNamed(page.graph);
-}
-
-void clickButton(const char* name) {
-    auto* button = named<wxButton>(name);
-    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-    event.SetEventObject(button);
-    button->HandleWindowEvent(event);
 }
 
 void clearReadouts() {

@@ -38,28 +38,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-template <class T>
-T* named(const char* name) {
-    T* window = dynamic_cast<T*>(findNamed(name));
-    EXPECT_NE(window, nullptr) << name;
-    return window;
-}
-
-void clickButton(const char* name) {
-    auto* button = named<wxButton>(name);
-    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-    event.SetEventObject(button);
-    button->HandleWindowEvent(event);
-}
-
-std::string label(const char* name) {
-    return named<wxWindow>(name)->GetLabel().utf8_string();
-}
-
-std::string text(const char* name) {
-    return named<wxTextCtrl>(name)->GetValue().utf8_string();
-}
-
 std::string repeat(const std::string& s, int times) {
     std::string out;
     for (int i = 0; i < times; ++i) out += s;
@@ -75,17 +53,6 @@ const std::string kGraphStop = repeat("QTX", 5);
 const std::string kGraphLeave = "QTQTLTLTLT";
 
 const char* const kReadStopButtons[] = {"ID_BUTTON1", "ID_BUTTON5", "ID_BUTTON19", "ID_BUTTON20"};
-
-// Runs the event loop (timers, paints) until `done` or `timeoutMs`; true when done.
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (Clock::now() > deadline) return false;
-        settle();
-        wxMilliSleep(5);
-    }
-    return true;
-}
 
 void pumpFor(int ms) {
     const auto end = Clock::now() + std::chrono::milliseconds(ms);

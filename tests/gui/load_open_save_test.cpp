@@ -33,73 +33,10 @@
 
 namespace {
 
-template <class T>
-T* named(const char* name) {
-    T* window = dynamic_cast<T*>(findNamed(name));
-    EXPECT_NE(window, nullptr) << name;
-    return window;
-}
-
-void sendEvent(wxWindow* window, wxEventType type, int value) {
-    wxCommandEvent event(type, window->GetId());
-    event.SetEventObject(window);
-    event.SetInt(value);
-    window->HandleWindowEvent(event);
-}
-
-void clickButton(const char* name) {
-    sendEvent(named<wxWindow>(name), wxEVT_BUTTON, 0);
-}
-
-void clickCheckBox(const std::string& name, bool ticked) {
-    auto* box = named<wxCheckBox>(name.c_str());
-    box->SetValue(ticked);
-    sendEvent(box, wxEVT_CHECKBOX, ticked ? 1 : 0);
-}
-
-void clickRadio(const char* name) {
-    auto* radio = named<wxRadioButton>(name);
-    radio->SetValue(true);
-    sendEvent(radio, wxEVT_RADIOBUTTON, 1);
-}
-
-void choose(const char* name, int index) {
-    auto* choice = named<wxChoice>(name);
-    choice->SetSelection(index);
-    sendEvent(choice, wxEVT_CHOICE, index);
-}
-
-void chooseMenu(const char* id) {
-    wxCommandEvent event(wxEVT_MENU, XRCID(id));
-    event.SetEventObject(testFrame());
-    testFrame()->ProcessWindowEvent(event);
-}
-
-void setText(const char* name, const std::string& text) {
-    named<wxTextCtrl>(name)->ChangeValue(wxString::FromUTF8(text));
-}
-
-std::string text(const char* name) {
-    return named<wxTextCtrl>(name)->GetValue().utf8_string();
-}
-
-std::string statusText(int field) {
-    return testFrame()->statusBar()->GetStatusText(field).utf8_string();
-}
-
-std::vector<uint8_t> fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
-}
-
-bool fileExists(const std::string& path) {
-    return std::ifstream(path).good();
 }
 
 // Every value a user sees in the controls, one "name = value" line each, in window order; with
@@ -144,16 +81,6 @@ std::string modelPoints(const TuningModel& m) {
     out << "gearCount " << m.gearCount << ", makeDigitalBits " << m.makeDigitalBits
         << ", lockupEnabled " << m.lockupEnabled << "\n";
     return out.str();
-}
-
-// The window as a map file: every point on its unit's grid and every field by its value, so
-// "2.10" and "2.1" are the same.
-std::vector<uint8_t> windowAsMapFile() {
-    TuningModel model = testFrame()->model();
-    rebuildSolenoidMasks(testFrame()->solenoidTable(), model.solenoids);
-    const MapFileEncoding encoded = encodeMapFile(model, testFrame()->readControlSettings());
-    EXPECT_TRUE(encoded.ok) << encoded.message;
-    return encoded.bytes;
 }
 
 // Differing bytes of two map files, with the stretch of the file each belongs to.
@@ -231,17 +158,6 @@ void editWindow(int variant) {
     testFrame()->Refresh();
     settle();
 }
-
-// Records the toolkit's error log (file errors) instead of showing it.
-class LogRecorder : public wxLog {
-public:
-    std::vector<std::string> errors;
-
-protected:
-    void DoLogTextAtLevel(wxLogLevel level, const wxString& message) override {
-        if (level <= wxLOG_Error) errors.push_back(message.utf8_string());
-    }
-};
 
 // A fresh window whose messages, error log and file dialogs the test takes.
 class MapWindow : public ::testing::Test {

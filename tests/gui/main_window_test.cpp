@@ -31,52 +31,6 @@
 
 namespace {
 
-template <class T>
-T* named(const char* name) {
-    T* window = dynamic_cast<T*>(findNamed(name));
-    EXPECT_NE(window, nullptr) << name;
-    return window;
-}
-
-// Raises the event a user's click would, after changing the control as the click does.
-void clickCheckBox(const char* name, bool ticked) {
-    auto* box = named<wxCheckBox>(name);
-    box->SetValue(ticked);
-    wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
-    event.SetEventObject(box);
-    event.SetInt(ticked ? 1 : 0);
-    box->HandleWindowEvent(event);
-}
-
-void selectRadio(const char* name) {
-    auto* radio = named<wxRadioButton>(name);
-    radio->SetValue(true);
-    wxCommandEvent event(wxEVT_RADIOBUTTON, radio->GetId());
-    event.SetEventObject(radio);
-    event.SetInt(1);
-    radio->HandleWindowEvent(event);
-}
-
-void chooseItem(const char* name, int index) {
-    auto* choice = named<wxChoice>(name);
-    choice->SetSelection(index);
-    wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
-    event.SetEventObject(choice);
-    event.SetInt(index);
-    choice->HandleWindowEvent(event);
-}
-
-void clickButton(const char* name) {
-    auto* button = named<wxButton>(name);
-    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-    event.SetEventObject(button);
-    button->HandleWindowEvent(event);
-}
-
-std::string statusText(int field) {
-    return testFrame()->statusBar()->GetStatusText(field).utf8_string();
-}
-
 std::string fileContents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -147,7 +101,7 @@ TEST(MainSetup, GearCountRadioButtons) {
     gearBoxControllerFrame* frame = restartFrame();
     for (int i = 1; i <= 6; ++i) {
         const std::string name = "ID_RADIOBUTTON" + std::to_string(i);
-        selectRadio(name.c_str());
+        clickRadio(name.c_str());
         EXPECT_EQ(frame->model().gearCount, i + 2) << name;
     }
 }
@@ -169,22 +123,22 @@ TEST(MainSetup, TyreAndFinalDriveControlsMarkTyreSettingsChanged) {
     TuningModel& model = frame->model();
 
     model.tyreSettingsChanged = false;
-    chooseItem("ID_CHOICE1", 4);
+    choose("ID_CHOICE1", 4);
     EXPECT_TRUE(model.tyreSettingsChanged);
     EXPECT_FLOAT_EQ(model.tyreWidth, 160.0f);
 
     model.tyreSettingsChanged = false;
-    chooseItem("ID_CHOICE2", 3);
+    choose("ID_CHOICE2", 3);
     EXPECT_TRUE(model.tyreSettingsChanged);
     EXPECT_FLOAT_EQ(model.rimSize, 13.0f);
 
     model.tyreSettingsChanged = false;
-    chooseItem("ID_CHOICE3", 2);
+    choose("ID_CHOICE3", 2);
     EXPECT_TRUE(model.tyreSettingsChanged);
     EXPECT_FLOAT_EQ(model.aspectRatio, 40.0f);
 
     model.tyreSettingsChanged = false;
-    chooseItem("ID_CHOICE4", 5);
+    choose("ID_CHOICE4", 5);
     EXPECT_FALSE(model.tyreSettingsChanged);
     EXPECT_EQ(model.pulsesPerRevolution, 6);
 
@@ -250,7 +204,7 @@ TEST(Units, LabelsFollowTheUnitChoice) {
     for (const UnitsCase& c : cases) {
         frame->economyMap().setSpeedOffset(c.speedOffset);
         EXPECT_EQ(frame->sportMap().speedOffset(), c.speedOffset) << "one scroll for both maps";
-        selectRadio("ID_RADIOBUTTON11");
+        clickRadio("ID_RADIOBUTTON11");
         EXPECT_TRUE(frame->model().imperialUnits);
         EXPECT_EQ(named<wxStaticText>("ID_STATICTEXT2")->GetLabel(), "Speed (MPh)");
         EXPECT_EQ(named<wxStaticText>("ID_STATICTEXT194")->GetLabel(), "Speed (MPh)");
@@ -263,7 +217,7 @@ TEST(Units, LabelsFollowTheUnitChoice) {
                 << "offset " << c.speedOffset << " " << speedLabels[i];
         }
 
-        selectRadio("ID_RADIOBUTTON10");
+        clickRadio("ID_RADIOBUTTON10");
         EXPECT_FALSE(frame->model().imperialUnits);
         EXPECT_FLOAT_EQ(frame->model().speedFactor, 1.0f);
         EXPECT_EQ(named<wxStaticText>("ID_STATICTEXT2")->GetLabel(), "Speed (km/h)");

@@ -37,24 +37,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-template <class T>
-T* named(const char* name) {
-    T* window = dynamic_cast<T*>(findNamed(name));
-    EXPECT_NE(window, nullptr) << name;
-    return window;
-}
-
-void clickButton(const char* name) {
-    auto* button = named<wxButton>(name);
-    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-    event.SetEventObject(button);
-    button->HandleWindowEvent(event);
-}
-
-std::string text(const char* name) {
-    return named<wxTextCtrl>(name)->GetValue().utf8_string();
-}
-
 std::string status() {
     return testFrame()->statusBar()->GetStatusText(1).utf8_string();
 }
@@ -69,10 +51,7 @@ void userSets(const char* name, int value) {
     } else {
         dynamic_cast<wxSlider*>(control)->SetValue(value);
     }
-    wxCommandEvent event(type, control->GetId());
-    event.SetEventObject(control);
-    event.SetInt(value);
-    control->HandleWindowEvent(event);
+    sendCommand(control, type, value);
 }
 
 void chooseSpeed(int index) {
@@ -82,17 +61,6 @@ void chooseSpeed(int index) {
 // The position slider at `tenths` of a second.
 void moveSlider(int tenths) {
     userSets("ID_SLIDER_REPLAY_POSITION", tenths);
-}
-
-// Runs the event loop until `done`, at most `timeoutMs`; true when done. Paints need the loop.
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (Clock::now() > deadline) return false;
-        settle();
-        wxMilliSleep(5);
-    }
-    return true;
 }
 
 // Pixels of the live dot's pure red within 8 px of `centre` on the shown panel `name`.

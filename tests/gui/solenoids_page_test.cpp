@@ -42,10 +42,7 @@ void userClick(R row, int channel, bool ticked) {
     ASSERT_NE(b, nullptr);
     ASSERT_TRUE(b->IsEnabled()) << b->GetName() << " is disabled: no user can click it";
     b->SetValue(ticked);
-    wxCommandEvent event(wxEVT_CHECKBOX, b->GetId());
-    event.SetEventObject(b);
-    event.SetInt(ticked ? 1 : 0);
-    b->HandleWindowEvent(event);
+    sendCommand(b, wxEVT_CHECKBOX, ticked ? 1 : 0);
 }
 
 // The page shows `state`: every box, every caption, every control the layouts touch.

@@ -31,53 +31,6 @@ namespace {
 
 using AddressValues = std::vector<std::pair<unsigned, int>>;
 
-template <class T>
-T* named(const char* name) {
-    T* window = dynamic_cast<T*>(findNamed(name));
-    EXPECT_NE(window, nullptr) << name;
-    return window;
-}
-
-void clickButton(const char* name) {
-    auto* button = named<wxButton>(name);
-    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-    event.SetEventObject(button);
-    button->HandleWindowEvent(event);
-}
-
-void clickCheckBox(const std::string& name, bool ticked) {
-    auto* box = named<wxCheckBox>(name.c_str());
-    box->SetValue(ticked);
-    wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
-    event.SetEventObject(box);
-    event.SetInt(ticked ? 1 : 0);
-    box->HandleWindowEvent(event);
-}
-
-void chooseMenu(const char* id) {
-    wxCommandEvent event(wxEVT_MENU, XRCID(id));
-    event.SetEventObject(testFrame());
-    testFrame()->ProcessWindowEvent(event);
-}
-
-void setText(const char* name, const std::string& text) {
-    named<wxTextCtrl>(name)->ChangeValue(wxString::FromUTF8(text));
-}
-
-std::string statusText(int field) {
-    return testFrame()->statusBar()->GetStatusText(field).utf8_string();
-}
-
-std::string label(const char* name) {
-    return named<wxWindow>(name)->GetLabel().utf8_string();
-}
-
-bool fileExists(const char* path) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (f) std::fclose(f);
-    return f != nullptr;
-}
-
 // Memory bytes of the simulator that differ from what the case expects, as text.
 std::string memoryMismatches(const tcusim::PtySimulator& sim, const AddressValues& expected) {
     const std::vector<uint8_t> memory = sim.memory();

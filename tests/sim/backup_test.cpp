@@ -2,11 +2,9 @@
 // controller: the core function the window runs on its link, and `tcu-cli send --backup DIR`.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -24,43 +22,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct Outcome {
-    int exit = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs tcu-cli with `arguments` (shell words).
-Outcome runCli(const std::string& arguments) {
-    ScratchDir dir;
-    const std::string command = std::string(TCU_CLI_BINARY) + " " + arguments + " >" +
-                                dir.path("out") + " 2>" + dir.path("err");
-    const int status = std::system(command.c_str());
-    Outcome o;
-    o.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    const Bytes out = readFile(dir.path("out")), err = readFile(dir.path("err"));
-    o.out.assign(out.begin(), out.end());
-    o.err.assign(err.begin(), err.end());
-    return o;
-}
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
 bool containsBytes(const Bytes& bytes, const Bytes& part) {
     return std::search(bytes.begin(), bytes.end(), part.begin(), part.end()) != bytes.end();
 }
-
-struct Sim {
-    explicit Sim(tcusim::SimOptions options = {}) : sim(options) {
-        std::string error;
-        EXPECT_TRUE(sim.start(&error)) << error;
-    }
-    ~Sim() { sim.stop(); }
-    std::string port() const { return sim.devicePath(); }
-    tcusim::PtySimulator sim;
-};
 
 // A controller that holds a calibration unlike the start-up one, a firmware version and an
 // error code.
@@ -121,7 +85,7 @@ TEST(Backup, FileIsWhatCliReadWrites) {
     EXPECT_EQ(backups.front().path, backup.path);
 
     const std::string readPath = dir.path("read.txt");
-    const Outcome read = runCli("read --port " + sim.port() + " -o " + readPath);
+    const CliOutcome read = runCli("read --port " + sim.port() + " -o " + readPath);
     ASSERT_EQ(read.exit, 0) << read.err;
     const Bytes backupBytes = readFile(backup.path);
     ASSERT_EQ(backupBytes.size(), kMapFileSize);
@@ -159,7 +123,7 @@ TEST(Backup, CliSendLeavesABackupOfWhatItOverwrote) {
     writeFile(map, encodeMapFile(defaultTuningModel(), ControlSettings{}).bytes);
     const std::string folder = dir.path("backups");
 
-    const Outcome sent = runCli("send " + map + " --port " + sim.port() + " --backup " + folder);
+    const CliOutcome sent = runCli("send " + map + " --port " + sim.port() + " --backup " + folder);
     ASSERT_EQ(sent.exit, 0) << sent.err;
     const std::vector<BackupEntry> backups = listBackups(folder);
     ASSERT_EQ(backups.size(), 1u);
@@ -182,7 +146,7 @@ TEST(Backup, CliSendWithoutAReadableControllerSendsNothing) {
     const std::string map = dir.path("start.txt");
     writeFile(map, encodeMapFile(defaultTuningModel(), ControlSettings{}).bytes);
     const std::string folder = dir.path("backups");
-    const Outcome o = runCli("send " + map + " --port " + sim.port() + " --backup=" + folder);
+    const CliOutcome o = runCli("send " + map + " --port " + sim.port() + " --backup=" + folder);
     EXPECT_EQ(o.exit, 4) << o.err;
     EXPECT_EQ(o.out, "");
     EXPECT_TRUE(contains(o.err, "No data received from the controller")) << o.err;
@@ -220,13 +184,13 @@ TEST(Backup, CliBackupOptionErrors) {
          "unknown option '--backup'."},
     };
     for (const Case& c : cases) {
-        const Outcome o = runCli(c.arguments);
+        const CliOutcome o = runCli(c.arguments);
         EXPECT_EQ(o.exit, c.exit) << c.arguments << "\n" << o.err;
         EXPECT_TRUE(contains(o.err, c.error)) << c.arguments << "\n" << o.err;
         EXPECT_EQ(o.out, "") << c.arguments;
     }
     EXPECT_EQ(sim.sim.receivedCount(), 0u);
-    const Outcome help = runCli("send --help --backup");
+    const CliOutcome help = runCli("send --help --backup");
     EXPECT_EQ(help.exit, 0);
     EXPECT_TRUE(contains(help.out, "--backup DIR")) << help.out;
 }

@@ -1,10 +1,8 @@
 // tcu-cli send, verify, read, dump and show against the simulated controller.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <future>
 #include <string>
 #include <vector>
@@ -20,36 +18,6 @@
 using namespace simtest;
 
 namespace {
-
-struct Outcome {
-    int exit = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs tcu-cli with `arguments` (shell words).
-Outcome run(const std::string& arguments) {
-    ScratchDir dir;
-    const std::string command = std::string(TCU_CLI_BINARY) + " " + arguments + " >" +
-                                dir.path("out") + " 2>" + dir.path("err");
-    const int status = std::system(command.c_str());
-    Outcome o;
-    o.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    const Bytes out = readFile(dir.path("out")), err = readFile(dir.path("err"));
-    o.out.assign(out.begin(), out.end());
-    o.err.assign(err.begin(), err.end());
-    return o;
-}
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-Bytes encoded(const TuningModel& model, const ControlSettings& settings) {
-    const MapFileEncoding file = encodeMapFile(model, settings);
-    EXPECT_TRUE(file.ok) << file.message;
-    return file.bytes;
-}
 
 // A map that differs from the start-up one in every part Send Map To Chip writes.
 Bytes editedMap() {
@@ -115,16 +83,6 @@ std::string listed(unsigned address, int controller, int map, const std::string&
     return line;
 }
 
-struct Sim {
-    explicit Sim(tcusim::SimOptions options = {}) : sim(options) {
-        std::string error;
-        EXPECT_TRUE(sim.start(&error)) << error;
-    }
-    ~Sim() { sim.stop(); }
-    std::string port() const { return sim.devicePath(); }
-    tcusim::PtySimulator sim;
-};
-
 // One full send (the slow part), then everything that reads it back.
 TEST(CliCommands, SendVerifyReadAndDumpRoundTrip) {
     ScratchDir dir;
@@ -136,7 +94,7 @@ TEST(CliCommands, SendVerifyReadAndDumpRoundTrip) {
     // The window's send of the same file runs beside the CLI's, into a second controller.
     Sim cliSim, coreSim;
     auto core = std::async(std::launch::async, [&] { return coreSendBytes(map, coreSim.sim); });
-    const Outcome sent = run("send '" + map + "' --port " + cliSim.port());
+    const CliOutcome sent = runCli("send '" + map + "' --port " + cliSim.port());
     const Bytes coreBytes = core.get();
     ASSERT_EQ(sent.exit, 0) << sent.err;
     EXPECT_EQ(sent.out, "sent " + map + " to " + cliSim.port() + "\n");
@@ -147,7 +105,7 @@ TEST(CliCommands, SendVerifyReadAndDumpRoundTrip) {
     EXPECT_TRUE(cliBytes == coreBytes) << "the CLI's bytes differ from the window's";
     EXPECT_FALSE(cliSim.sim.inProgramMode());
 
-    const Outcome verified = run("verify '" + map + "' --port=" + cliSim.port());
+    const CliOutcome verified = runCli("verify '" + map + "' --port=" + cliSim.port());
     EXPECT_EQ(verified.exit, 0) << verified.out << verified.err;
     unsigned checked = 0;
     EXPECT_EQ(
@@ -160,7 +118,7 @@ TEST(CliCommands, SendVerifyReadAndDumpRoundTrip) {
     const int changed = memory[382] ^ 1;
     cliSim.sim.setMemoryByte(382, static_cast<uint8_t>(changed));
     cliSim.sim.setMemoryByte(629, 0);
-    const Outcome differs = run("verify '" + map + "' --port " + cliSim.port());
+    const CliOutcome differs = runCli("verify '" + map + "' --port " + cliSim.port());
     EXPECT_EQ(differs.exit, 5) << differs.err;
     EXPECT_EQ(differs.out,
               "address  controller  map  item\n" +
@@ -174,7 +132,7 @@ TEST(CliCommands, SendVerifyReadAndDumpRoundTrip) {
     // read: the file Load Map From Chip and Save Map To PC give; the parts Send Map To Chip
     // writes are those of the sent file (the spare and oil curves are not among them).
     const std::string readBack = dir.path("read.txt");
-    const Outcome read = run("read --port " + cliSim.port() + " -o '" + readBack + "'");
+    const CliOutcome read = runCli("read --port " + cliSim.port() + " -o '" + readBack + "'");
     ASSERT_EQ(read.exit, 0) << read.err;
     EXPECT_TRUE(contains(read.out, "Version 1.6\nError codes: none\n")) << read.out;
     const Bytes readBytes = readFile(readBack);
@@ -188,7 +146,7 @@ TEST(CliCommands, SendVerifyReadAndDumpRoundTrip) {
     }
 
     const std::string image = dir.path("memory.bin");
-    const Outcome dumped = run("dump --port " + cliSim.port() + " --output=" + image);
+    const CliOutcome dumped = runCli("dump --port " + cliSim.port() + " --output=" + image);
     ASSERT_EQ(dumped.exit, 0) << dumped.err;
     EXPECT_TRUE(readFile(image) == cliSim.sim.memory());
 }
@@ -202,7 +160,7 @@ TEST(CliCommands, VerifyFailsWhenTheReadBackLosesBytes) {
     tcusim::SimOptions options;
     options.dropProbability = 0.3;
     Sim sim(options);
-    const Outcome o = run("verify " + map + " --port " + sim.port());
+    const CliOutcome o = runCli("verify " + map + " --port " + sim.port());
     EXPECT_EQ(o.exit, 4) << o.out << o.err;
     EXPECT_EQ(o.out, "");
     EXPECT_TRUE(contains(o.err, "Incomplete data received from the controller")) << o.err;
@@ -213,7 +171,7 @@ TEST(CliCommands, ShowListsTheStartUpMap) {
     ScratchDir dir;
     const std::string map = dir.path("start.txt");
     writeFile(map, encoded(defaultTuningModel(), ControlSettings{}));
-    const Outcome o = run("show " + map);
+    const CliOutcome o = runCli("show " + map);
     ASSERT_EQ(o.exit, 0) << o.err;
     EXPECT_EQ(o.err, "");
     const std::vector<std::string> lines = {
@@ -277,7 +235,7 @@ TEST(CliCommands, RefusesWhatItCannotUse) {
         {"verify " + good + " --port " + port + " --fast", 2, "unknown option '--fast'."},
     };
     for (const Case& c : cases) {
-        const Outcome o = run(c.arguments);
+        const CliOutcome o = runCli(c.arguments);
         EXPECT_EQ(o.exit, c.exit) << c.arguments << "\n" << o.err;
         EXPECT_TRUE(contains(o.err, c.error)) << c.arguments << "\n" << o.err;
         EXPECT_EQ(o.out, "") << c.arguments;
@@ -288,7 +246,7 @@ TEST(CliCommands, RefusesWhatItCannotUse) {
 
 TEST(CliCommands, EveryCommandHasHelp) {
     for (const std::string command : {"send", "verify", "read", "dump", "show", "write", "ports"}) {
-        const Outcome o = run(command + " --help");
+        const CliOutcome o = runCli(command + " --help");
         EXPECT_EQ(o.exit, 0) << command;
         EXPECT_EQ(o.out.rfind("Usage: tcu-cli " + command, 0), 0u) << o.out;
         EXPECT_TRUE(contains(o.out, "Exit status: 0 done")) << o.out;

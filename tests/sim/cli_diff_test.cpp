@@ -1,9 +1,7 @@
 // tcu-cli diff: two map files, and a map file against the simulated controller.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -16,31 +14,6 @@
 using namespace simtest;
 
 namespace {
-
-struct Outcome {
-    int exit = -1;
-    std::string out;
-    std::string err;
-};
-
-Outcome run(const std::string& arguments) {
-    ScratchDir dir;
-    const std::string command = std::string(TCU_CLI_BINARY) + " " + arguments + " >" +
-                                dir.path("out") + " 2>" + dir.path("err");
-    const int status = std::system(command.c_str());
-    Outcome o;
-    o.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    const Bytes out = readFile(dir.path("out")), err = readFile(dir.path("err"));
-    o.out.assign(out.begin(), out.end());
-    o.err.assign(err.begin(), err.end());
-    return o;
-}
-
-Bytes encoded(const TuningModel& model, const ControlSettings& settings) {
-    const MapFileEncoding file = encodeMapFile(model, settings);
-    EXPECT_TRUE(file.ok) << file.message;
-    return file.bytes;
-}
 
 struct Edit {
     TuningModel model = defaultTuningModel();
@@ -77,7 +50,7 @@ TEST(CliDiff, TwoMapFiles) {
         Edit b;
         c.edit(b);
         writeFile(dir.path("b.txt"), encoded(b.model, b.settings));
-        const Outcome o = run("diff " + a + " " + dir.path("b.txt"));
+        const CliOutcome o = runCli("diff " + a + " " + dir.path("b.txt"));
         EXPECT_EQ(c.exit, o.exit) << c.what << "\n" << o.err;
         EXPECT_EQ(c.out, o.out) << c.what;
         EXPECT_EQ("", o.err) << c.what;
@@ -103,7 +76,7 @@ TEST(CliDiff, RefusesWhatItCannotUse) {
         {good + " --port " + dir.path("none"), 2, "cannot open " + dir.path("none")},
     };
     for (const auto& c : cases) {
-        const Outcome o = run("diff " + c.arguments);
+        const CliOutcome o = runCli("diff " + c.arguments);
         EXPECT_EQ(c.exit, o.exit) << c.arguments << "\n" << o.out << o.err;
         EXPECT_EQ("", o.out) << c.arguments;
         EXPECT_NE(std::string::npos, o.err.find(c.error)) << c.arguments << "\n" << o.err;
@@ -132,13 +105,13 @@ TEST(CliDiff, MapFileAgainstTheController) {
 
     // A slope the file does not hold changes nothing; the final drive ratio (382-383) does.
     sim.setMemoryByte(992, static_cast<uint8_t>(memory[992] + 3));
-    const Outcome equal = run("diff " + file + " --port " + port);
+    const CliOutcome equal = runCli("diff " + file + " --port " + port);
     EXPECT_EQ(0, equal.exit) << equal.err;
     EXPECT_EQ(header + "The two maps are equal.\n", equal.out);
 
     sim.setMemoryByte(382, 1);
     sim.setMemoryByte(383, 118);  // 373 hundredths
-    const Outcome differs = run("diff " + file + " --port=" + port);
+    const CliOutcome differs = runCli("diff " + file + " --port=" + port);
     EXPECT_EQ(1, differs.exit) << differs.err;
     EXPECT_EQ(header + "Final Drive Ratio: 3.26 -> 3.73\n1 item differs: 1 setting.\n",
               differs.out);

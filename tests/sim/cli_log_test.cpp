@@ -25,25 +25,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Outcome {
-    int exit = -1;
-    std::string out;
-    std::string err;
-};
-
 std::string textOf(const std::string& path) {
     const Bytes bytes = readFile(path);
     return std::string(bytes.begin(), bytes.end());
-}
-
-// Runs tcu-cli with `arguments` (shell words) and waits for it.
-Outcome run(const std::string& arguments) {
-    ScratchDir dir;
-    const std::string command = std::string(TCU_CLI_BINARY) + " " + arguments + " >" +
-                                dir.path("out") + " 2>" + dir.path("err");
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, textOf(dir.path("out")),
-            textOf(dir.path("err"))};
 }
 
 // A program running beside the test, its output in files.
@@ -164,7 +148,7 @@ TEST(CliLog, LogsTheStreamAsRowsAndStopsAfterTheSecondsGiven) {
 
         std::ostringstream args;
         args << "log --port " << sim.devicePath() << " " << c.options << " --seconds " << c.seconds;
-        const Outcome o = run(args.str());
+        const CliOutcome o = runCli(args.str());
         ASSERT_EQ(o.exit, 0) << c.name << ": " << o.err;
         const size_t rows = checkRows(o.out, c.header, c.seconds, c.name);
         EXPECT_GE(rows, 5u) << c.name;
@@ -264,7 +248,7 @@ TEST(CliLog, RefusesBadArgumentsAndPortsItCannotOpen) {
         {"stray argument", "log --port /dev/null extra", 2, "takes no arguments"},
     };
     for (const Case& c : cases) {
-        const Outcome o = run(c.args);
+        const CliOutcome o = runCli(c.args);
         EXPECT_EQ(o.exit, c.exit) << c.name << ": " << o.err;
         EXPECT_NE(o.err.find(c.message), std::string::npos) << c.name << ": " << o.err;
         EXPECT_EQ(o.out, "") << c.name;

@@ -16,30 +16,6 @@ using namespace simtest;
 
 namespace {
 
-struct Outcome {
-    int exit = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs tcu-cli with `arguments` (shell words), optionally behind `prefix` (e.g. setpriv).
-Outcome run(const std::string& arguments, const std::string& prefix = "") {
-    ScratchDir dir;
-    const std::string command = prefix + " " + TCU_CLI_BINARY + " " + arguments + " >" +
-                                dir.path("out") + " 2>" + dir.path("err");
-    const int status = std::system(command.c_str());
-    Outcome o;
-    o.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    const Bytes out = readFile(dir.path("out")), err = readFile(dir.path("err"));
-    o.out.assign(out.begin(), out.end());
-    o.err.assign(err.begin(), err.end());
-    return o;
-}
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
 class Cli : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(sim.start(&m_error)) << m_error; }
@@ -55,7 +31,7 @@ TEST_F(Cli, WriteStoresBytesAtTheirAddresses) {
     for (const std::string& port : {"--port " + sim.devicePath(), "--port=" + sim.devicePath()}) {
         const auto before = sim.memory();
         const size_t received = sim.receivedCount();
-        const Outcome o = run("write " + port + " 255=1 256=2 1025=3");
+        const CliOutcome o = runCli("write " + port + " 255=1 256=2 1025=3");
         ASSERT_EQ(o.exit, 0) << port << ": " << o.err;
         EXPECT_EQ(o.out, "wrote 3 byte(s) to " + sim.devicePath() + "\n");
         ASSERT_TRUE(sim.waitForReceived(received + 30 + 3 * 20 + 30, 5000));
@@ -76,7 +52,7 @@ TEST(CliLineLost, WriteOnAHungUpLineFailsAndSaysSo) {
     tcusim::PtySimulator sim(options);
     std::string error;
     ASSERT_TRUE(sim.start(&error)) << error;
-    const Outcome o = run("write --port " + sim.devicePath() + " 255=1 256=2 1025=3");
+    const CliOutcome o = runCli("write --port " + sim.devicePath() + " 255=1 256=2 1025=3");
     EXPECT_EQ(o.exit, 3) << o.err;
     EXPECT_EQ(o.out, "");
     EXPECT_TRUE(contains(o.err, "Connection lost on " + sim.devicePath())) << o.err;
@@ -96,7 +72,7 @@ TEST_F(Cli, CannotOpenGivesTheReason) {
         {sim.devicePath(), "cannot open " + sim.devicePath() + ": in use by another program"},
     };
     for (const auto& [port, message] : cases) {
-        const Outcome o = run("write --port '" + port + "' 1=2");
+        const CliOutcome o = runCli("write --port '" + port + "' 1=2");
         EXPECT_EQ(o.exit, 1) << port;
         EXPECT_EQ(o.err, "tcu-cli: " + message + "\n") << port;
     }
@@ -118,7 +94,7 @@ TEST_F(Cli, PermissionDeniedNamesTheDialoutGroup) {
         writeFile(port, text("x"));
         ASSERT_EQ(chmod(port.c_str(), 0), 0);
     }
-    const Outcome o = run("write --port " + port + " 1=2", prefix);
+    const CliOutcome o = runCli("write --port " + port + " 1=2", prefix);
     EXPECT_EQ(o.exit, 1) << o.err;
     EXPECT_EQ(o.err, "tcu-cli: cannot open " + port +
                          ": permission denied (join the dialout group: sudo usermod -aG dialout "
@@ -146,7 +122,7 @@ TEST(CliArguments, RefusesWhatItDoesNotKnow) {
         {"", 2, "Usage: tcu-cli"},
     };
     for (const Case& c : cases) {
-        const Outcome o = run(c.arguments);
+        const CliOutcome o = runCli(c.arguments);
         EXPECT_EQ(o.exit, c.exit) << c.arguments;
         EXPECT_TRUE(contains(o.err, c.error)) << c.arguments << ": " << o.err;
         EXPECT_EQ(o.out, "") << c.arguments;
@@ -154,10 +130,10 @@ TEST(CliArguments, RefusesWhatItDoesNotKnow) {
 }
 
 TEST(CliArguments, HelpAndVersion) {
-    const Outcome help = run("--help");
+    const CliOutcome help = runCli("--help");
     EXPECT_EQ(help.exit, 0);
     EXPECT_TRUE(contains(help.out, "--port=PORT")) << help.out;
-    const Outcome version = run("--version");
+    const CliOutcome version = runCli("--version");
     EXPECT_EQ(version.exit, 0);
     EXPECT_EQ(version.out, std::string("tcu-cli ") + kProgramVersion + "\n");
 }

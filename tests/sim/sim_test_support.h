@@ -1,20 +1,27 @@
 #pragma once
 // Helpers of the simulator tests: the tool's byte sequences, a raw client end of the line
-// opened with plain open() and termios, and a scratch directory.
+// opened with plain open() and termios, a scratch directory, a started simulator, map files, and
+// tcu-cli run as a shell command.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "files/map_file.h"
+#include "sim/pty_simulator.h"
 
 namespace simtest {
 
@@ -207,6 +214,50 @@ inline void writeFile(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
+}
+
+/** The map file of `model` and `settings`. */
+inline Bytes encoded(const TuningModel& model, const ControlSettings& settings) {
+    const MapFileEncoding file = encodeMapFile(model, settings);
+    EXPECT_TRUE(file.ok) << file.message;
+    return file.bytes;
+}
+
+/** A simulated controller started on its own pseudo-terminal, stopped at the end. */
+struct Sim {
+    explicit Sim(tcusim::SimOptions options = {}) : sim(options) {
+        std::string error;
+        EXPECT_TRUE(sim.start(&error)) << error;
+    }
+    ~Sim() { sim.stop(); }
+    std::string port() const { return sim.devicePath(); }
+    tcusim::PtySimulator sim;
+};
+
+inline bool contains(const std::string& whole, const std::string& part) {
+    return whole.find(part) != std::string::npos;
+}
+
+/** How a tcu-cli run ended: its exit status (-1 when it did not exit normally) and its output. */
+struct CliOutcome {
+    int exit = -1;
+    std::string out;
+    std::string err;
+};
+
+/** Runs tcu-cli with `arguments` (shell words), optionally behind `prefix` (e.g. setpriv), and
+ *  waits for it. */
+inline CliOutcome runCli(const std::string& arguments, const std::string& prefix = "") {
+    ScratchDir dir;
+    const std::string command = prefix + " " + TCU_CLI_BINARY + " " + arguments + " >" +
+                                dir.path("out") + " 2>" + dir.path("err");
+    const int status = std::system(command.c_str());
+    CliOutcome o;
+    o.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const Bytes out = readFile(dir.path("out")), err = readFile(dir.path("err"));
+    o.out.assign(out.begin(), out.end());
+    o.err.assign(err.begin(), err.end());
+    return o;
 }
 
 }  // namespace simtest
