@@ -372,25 +372,10 @@ bool SerialPort::HungUp() {
 }
 
 std::string openFailureReason(const OpenError& error) {
-    switch (error.failure) {
-        case OpenFailure::None:
-            return "";
-        case OpenFailure::NoName:
-            return "no port name given";
-        case OpenFailure::NoSuchPort:
-            return "no such port";
-        case OpenFailure::InUse:
-            return "in use by another program";
-        case OpenFailure::PermissionDenied:
-            return "permission denied (join the dialout group: sudo usermod -aG dialout $USER, "
-                   "then log out and in again)";
-        case OpenFailure::NotSerialPort:
-            return "not a serial port";
-        case OpenFailure::SettingsRefused:
-            return "the port refused the line settings (8 data bits, one stop bit, the speed "
-                   "and parity asked for)";
-        case OpenFailure::Other:
-            break;
+    if (const char* common = commonOpenFailureReason(error.failure)) return common;
+    if (error.failure == OpenFailure::PermissionDenied) {
+        return "permission denied (join the dialout group: sudo usermod -aG dialout $USER, "
+               "then log out and in again)";
     }
     char buffer[256];
     const char* text = strerror_r(error.systemError, buffer, sizeof buffer);

@@ -97,6 +97,30 @@ std::string serialDevicePath(const std::string& name);
  *  add your user to the dialout group (...)". Empty for OpenFailure::None. */
 std::string openFailureReason(const OpenError& error);
 
+/** The words of the failures every system names alike; nullptr for PermissionDenied and Other,
+ *  which each system words itself, and "" for None. */
+inline const char* commonOpenFailureReason(OpenFailure failure) {
+    switch (failure) {
+        case OpenFailure::None:
+            return "";
+        case OpenFailure::NoName:
+            return "no port name given";
+        case OpenFailure::NoSuchPort:
+            return "no such port";
+        case OpenFailure::InUse:
+            return "in use by another program";
+        case OpenFailure::NotSerialPort:
+            return "not a serial port";
+        case OpenFailure::SettingsRefused:
+            return "the port refused the line settings (8 data bits, one stop bit, the speed "
+                   "and parity asked for)";
+        case OpenFailure::PermissionDenied:
+        case OpenFailure::Other:
+            break;
+    }
+    return nullptr;
+}
+
 /** A port name with the device it opens when that differs: "COM3 (/dev/ttyS2)". */
 std::string portDisplayName(const std::string& name);
 

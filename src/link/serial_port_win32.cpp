@@ -261,25 +261,8 @@ bool SerialPort::HungUp() {
 }
 
 std::string openFailureReason(const OpenError& error) {
-    switch (error.failure) {
-        case OpenFailure::None:
-            return "";
-        case OpenFailure::NoName:
-            return "no port name given";
-        case OpenFailure::NoSuchPort:
-            return "no such port";
-        case OpenFailure::InUse:
-            return "in use by another program";
-        case OpenFailure::PermissionDenied:
-            return "access denied";
-        case OpenFailure::NotSerialPort:
-            return "not a serial port";
-        case OpenFailure::SettingsRefused:
-            return "the port refused the line settings (8 data bits, one stop bit, the speed "
-                   "and parity asked for)";
-        case OpenFailure::Other:
-            break;
-    }
+    if (const char* common = commonOpenFailureReason(error.failure)) return common;
+    if (error.failure == OpenFailure::PermissionDenied) return "access denied";
     char text[256] = {};
     const DWORD n =
         FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
