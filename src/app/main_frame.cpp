@@ -363,6 +363,13 @@ void gearBoxControllerFrame::setReadStopLabels(const wxString& label) {
     m_rpmShift->setReadStopLabel(label);
 }
 
+int gearBoxControllerFrame::notebookPageOf(wxWindow* window) const {
+    for (wxWindow* w = window; w && w->GetParent(); w = w->GetParent()) {
+        if (w->GetParent() == m_notebook) return m_notebook->FindPage(w);
+    }
+    return wxNOT_FOUND;
+}
+
 PortPicker& gearBoxControllerFrame::portPicker() {
     return m_mainSetup->portPicker();
 }

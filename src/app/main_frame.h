@@ -151,7 +151,7 @@ public:
      *  no complete memory image came back. */
     void loadMapFromChip();
     /** What a map-file dialog asks for. */
-    enum class MapFileDialog { Open, Save };
+    enum class MapFileDialog { Open, Save, Compare };
     /** Asks for a map file's path; nothing when the user cancels. */
     using MapPathAsker = std::function<std::optional<std::string>(MapFileDialog)>;
     /** Replaces the file dialogs (tests answer them); an empty function restores them. */
@@ -287,13 +287,13 @@ private:
     std::optional<std::string> askMapPath(MapFileDialog kind);
     // Undo and backups (main_frame_history.cpp).
     void buildEditMenus(wxMenuBar* bar);
+    /** The main notebook's page that holds `window`, or wxNOT_FOUND. */
+    int notebookPageOf(wxWindow* window) const;
     void bindEditEvents();
     /** A page control changed (any control event inside the notebook, seen before its
      *  handlers run): records its step, or refreshes the title for typed text, once the
      *  handlers are done. */
     void noticeControlEvent(wxEvent& event);
-    /** Records what changed since m_lastSeen as one step named `name`. */
-    void recordControlStep(const std::string& name);
     /** Records a step from `before` to the calibration on screen now. */
     void recordStep(const std::string& name, const CalibrationState& before);
     /** Puts an undone or redone state on screen. */
@@ -426,8 +426,8 @@ public:
     bool compareWithMapFile(const std::string& path);
     /** "Stop comparing": the graphs lose the grey lines, the fields their tint and tool tip. */
     void stopComparing();
-    /** Tints the fields that differ now. Edits of Main Setup and A650E controls refresh it by
-     *  themselves; call it after whatever replaces the calibration (open, load, undo, redo). */
+    /** Tints the fields that differ now; refreshEditState runs it after every edit, step,
+     *  undo, open and load. */
     void refreshComparison();
     /** The compared file's calibration, or nullptr while not comparing. */
     const TuningModel* comparedModel() const;

@@ -2,9 +2,6 @@
 // drawn in grey under every graph, and the Main Setup and A650E fields that differ tinted.
 
 #include <wx/checkbox.h>
-#include <wx/eventfilter.h>
-#include <wx/filedlg.h>
-#include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
@@ -36,43 +33,6 @@ bool toolTipsOn(wxWindow* mainSetupPage) {
     return box && box->GetValue();
 }
 
-// Sees every control event before its handlers run. An edit of a Main Setup or A650E control
-// refreshes the tints once the handlers are done (and once per pass of the event loop).
-class ControlEditWatcher : public wxEventFilter {
-public:
-    ControlEditWatcher(gearBoxControllerFrame* frame, std::vector<wxWindow*> pages)
-        : m_frame(frame), m_pages(std::move(pages)) {
-        wxEvtHandler::AddFilter(this);
-    }
-    ~ControlEditWatcher() override { wxEvtHandler::RemoveFilter(this); }
-
-    int FilterEvent(wxEvent& event) override {
-        const wxEventType type = event.GetEventType();
-        if (*m_pending || (type != wxEVT_TEXT && type != wxEVT_CHOICE && type != wxEVT_CHECKBOX &&
-                           type != wxEVT_RADIOBUTTON)) {
-            return Event_Skip;
-        }
-        auto* control = wxDynamicCast(event.GetEventObject(), wxWindow);
-        for (wxWindow* page : m_pages) {
-            if (control && (control == page || page->IsDescendant(control))) {
-                *m_pending = true;
-                // The flag outlives this watcher, which a stop may delete before the call.
-                m_frame->CallAfter([frame = m_frame, pending = m_pending] {
-                    *pending = false;
-                    frame->refreshComparison();
-                });
-                break;
-            }
-        }
-        return Event_Skip;
-    }
-
-private:
-    gearBoxControllerFrame* m_frame;
-    std::vector<wxWindow*> m_pages;
-    std::shared_ptr<bool> m_pending = std::make_shared<bool>(false);
-};
-
 }  // namespace
 
 struct gearBoxControllerFrame::Comparison {
@@ -86,7 +46,6 @@ struct gearBoxControllerFrame::Comparison {
         wxColour colour;
     };
     std::vector<Tinted> tinted;
-    std::unique_ptr<ControlEditWatcher> watcher;
 };
 
 void gearBoxControllerFrame::addCompareMenuItems(wxMenu* file) {
@@ -101,15 +60,7 @@ void gearBoxControllerFrame::addCompareMenuItems(wxMenu* file) {
 }
 
 void gearBoxControllerFrame::onCompareWithMapFile() {
-    std::optional<std::string> path;
-    if (m_askMapPath) {
-        path = m_askMapPath(MapFileDialog::Open);
-    } else {
-        wxFileDialog dialog(this, _("Compare with map file"), "", "", "txt files (*.txt)|*.txt",
-                            wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-        if (dialog.ShowModal() == wxID_OK) path = dialog.GetPath().utf8_string();
-    }
-    if (path) compareWithMapFile(*path);
+    if (const auto path = askMapPath(MapFileDialog::Compare)) compareWithMapFile(*path);
 }
 
 bool gearBoxControllerFrame::compareWithMapFile(const std::string& path) {
@@ -124,9 +75,6 @@ bool gearBoxControllerFrame::compareWithMapFile(const std::string& path) {
     comparison->path = path;
     comparison->model = opened.map.model;
     comparison->settings = opened.map.settings;
-    comparison->watcher = std::make_unique<ControlEditWatcher>(
-        this, std::vector<wxWindow*>{m_notebook->GetPage(kPageMainSetup),
-                                     m_notebook->GetPage(kPageA650e)});
     m_comparison = comparison;
     setComparisonOnGraphs(&m_comparison->model);
     GetMenuBar()->Enable(XRCID("idMenuStopComparing"), true);

@@ -113,13 +113,7 @@ void gearBoxControllerFrame::bindEditEvents() {
 void gearBoxControllerFrame::noticeControlEvent(wxEvent& event) {
     auto* control = wxDynamicCast(event.GetEventObject(), wxWindow);
     if (!control || !m_frameReady || m_linkInputBlocked || m_editBefore) return;
-    int page = wxNOT_FOUND;
-    for (wxWindow* w = control; w && w != this; w = w->GetParent()) {
-        if (w->GetParent() == m_notebook) {
-            page = m_notebook->FindPage(w);
-            break;
-        }
-    }
+    const int page = notebookPageOf(control);
     if (!isEditingPage(page)) return;
 
     if (event.GetEventType() == wxEVT_TEXT) {
@@ -138,11 +132,7 @@ void gearBoxControllerFrame::noticeControlEvent(wxEvent& event) {
     if (label.empty() || event.GetEventType() == wxEVT_CHOICE) label = "change";
     const std::string name = label + " on " + kNotebookPages[page].tab;
     // Runs after the control's own handlers.
-    CallAfter([this, name] { recordControlStep(name); });
-}
-
-void gearBoxControllerFrame::recordControlStep(const std::string& name) {
-    recordStep(name, m_lastSeen);
+    CallAfter([this, name] { recordStep(name, m_lastSeen); });
 }
 
 void gearBoxControllerFrame::recordStep(const std::string& name, const CalibrationState& before) {
@@ -204,6 +194,8 @@ void gearBoxControllerFrame::refreshEditState() {
     m_undoItem->Enable(m_history.canUndo());
     m_redoItem->SetItemLabel(wxString::FromUTF8(m_history.redoLabel()) + "\tCtrl+Y");
     m_redoItem->Enable(m_history.canRedo());
+    // The compared file's marks follow the calibration now shown.
+    refreshComparison();
 }
 
 void gearBoxControllerFrame::setSaveChangesAsker(SaveChangesAsker asker) {
@@ -277,14 +269,12 @@ bool gearBoxControllerFrame::backupBeforeSending() {
     const std::string folder = m_backupsFolder;
     auto result = runOnLink(
         [portText, folder](LinkContext& c) -> std::optional<BackupResult> {
-            if (!c.link.connected) {
-                ::connectToController(c.link, portText, comPortFileName, c.messages);
-                if (!c.link.connected) {
-                    // No controller is reached, so nothing can be overwritten: the send
-                    // itself tries the port again and reports it.
-                    c.messages.messages.clear();
-                    return std::nullopt;
-                }
+            if (!c.link.connected &&
+                !::connectToController(c.link, portText, comPortFileName, c.messages)) {
+                // No controller is reached, so nothing can be overwritten: the send itself
+                // tries the port again and reports it.
+                c.messages.messages.clear();
+                return std::nullopt;
             }
             BackupResult backup = backupControllerCalibration(c, folder);
             // The reason goes into the question instead of a message box of its own.

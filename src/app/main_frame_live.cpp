@@ -43,12 +43,7 @@ wxColour toColour(const Rgb& c) {
 }  // namespace
 
 void gearBoxControllerFrame::bindLiveEvents() {
-    auto pageOf = [this](wxWindow* control) {
-        for (wxWindow* w = control; w->GetParent(); w = w->GetParent()) {
-            if (w->GetParent() == m_notebook) return m_notebook->FindPage(w);
-        }
-        return wxNOT_FOUND;
-    };
+    auto pageOf = [this](wxWindow* control) { return notebookPageOf(control); };
     for (const LiveTextControl& row : kLiveTextControls) {
         auto* field = findControl<wxTextCtrl>(m_notebook, row.control);
         m_liveTexts.push_back({field, row.readout, pageOf(field)});

@@ -20,11 +20,13 @@ namespace {
 using MapFileDialog = gearBoxControllerFrame::MapFileDialog;
 
 std::optional<std::string> askWithFileDialog(wxWindow* parent, MapFileDialog kind) {
-    const bool open = kind == MapFileDialog::Open;
+    const bool save = kind == MapFileDialog::Save;
+    const wxString title = save                             ? _("Save Map file")
+                           : kind == MapFileDialog::Compare ? _("Compare with map file")
+                                                            : _("Open txt GEARBOX MAP file");
     wxFileDialog dialog(
-        parent, open ? _("Open txt GEARBOX MAP file") : _("Save Map file"), "", "",
-        "txt files (*.txt)|*.txt",
-        open ? wxFD_OPEN | wxFD_FILE_MUST_EXIST : wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+        parent, title, "", "", "txt files (*.txt)|*.txt",
+        save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() == wxID_CANCEL) return std::nullopt;
     return dialog.GetPath().utf8_string();
 }
@@ -151,6 +153,4 @@ void gearBoxControllerFrame::showReplacedCalibration() {
     m_pwmSolenoids->showMakeDigital();
     // The compensation curves are refitted from their new dots at the next paint.
     m_oilCompensation->curvesReplaced();
-    // The compared file's marks follow the calibration now shown.
-    refreshComparison();
 }
