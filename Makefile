@@ -49,7 +49,7 @@ fuzz:
 	for f in fuzz/*_fuzz.cpp; do \
 	  t=build-fuzz/$$(basename $$f .cpp); \
 	  clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -Isrc $$f \
-	    $$(ls src/files/*.cpp src/model/*.cpp src/link/*.cpp src/graphs/*.cpp src/live/*.cpp 2>/dev/null | grep -v '_panel.cpp') \
+	    $$(ls src/platform/*.cpp src/math/*.cpp src/files/*.cpp src/model/*.cpp src/link/*.cpp src/graphs/*.cpp src/live/*.cpp 2>/dev/null | grep -v '_panel.cpp') \
 	    -o $$t -lpthread && \
 	  $$t -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -print_final_stats=1 || exit 1; \
 	done

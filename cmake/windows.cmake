@@ -16,7 +16,8 @@ add_link_options(-static -static-libgcc -static-libstdc++ $<$<CONFIG:Release>:-s
 # Core: the same sources as on Linux; each POSIX file has a *_win32.cpp twin beside it and
 # compiles to nothing here.
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS
-  src/model/*.cpp src/link/*.cpp src/files/*.cpp src/live/*.cpp src/graphs/*.cpp src/transfers/*.cpp)
+  src/platform/*.cpp src/model/*.cpp src/math/*.cpp src/link/*.cpp src/files/*.cpp src/live/*.cpp
+  src/graphs/*.cpp src/transfers/*.cpp)
 list(FILTER CORE_SOURCES EXCLUDE REGEX "_(panel|page)\\.cpp$")
 add_library(tcu_core STATIC ${CORE_SOURCES})
 target_include_directories(tcu_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
