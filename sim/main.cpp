@@ -47,7 +47,10 @@ const char kUsage[] =
     "                       and 1025 (default 1.6)\n"
     "  --error-flag N       set error code #0N (N = 1 to 5: 100 at address 993+N);\n"
     "                       may be given several times\n"
-    "  --seed N             seed of --drop and --corrupt (default 1)\n"
+    "  --rx-drop P          lose each received byte with probability P before the\n"
+    "                       controller sees it (the receive log keeps it)\n"
+    "  --rx-corrupt P       flip one random bit of each received byte with probability P\n"
+    "  --seed N             seed of the fault injection (default 1)\n"
     "  --help               show this text and exit\n"
     "  --version            show the program's version and exit\n"
     "\n"
@@ -119,6 +122,8 @@ enum OptionId {
     kOptBaud,
     kOptDrop,
     kOptCorrupt,
+    kOptRxDrop,
+    kOptRxCorrupt,
     kOptSilent,
     kOptHangupAfter,
     kOptDumpLength,
@@ -140,6 +145,8 @@ int main(int argc, char** argv) {
         {"baud", required_argument, nullptr, kOptBaud},
         {"drop", required_argument, nullptr, kOptDrop},
         {"corrupt", required_argument, nullptr, kOptCorrupt},
+        {"rx-drop", required_argument, nullptr, kOptRxDrop},
+        {"rx-corrupt", required_argument, nullptr, kOptRxCorrupt},
         {"silent", no_argument, nullptr, kOptSilent},
         {"hangup-after", required_argument, nullptr, kOptHangupAfter},
         {"dump-length", required_argument, nullptr, kOptDumpLength},
@@ -184,6 +191,14 @@ int main(int argc, char** argv) {
             case kOptCorrupt:
                 if (!parseProbability(optarg, options.corruptProbability))
                     return usageError("--corrupt needs a probability from 0 to 1.");
+                break;
+            case kOptRxDrop:
+                if (!parseProbability(optarg, options.rxDropProbability))
+                    return usageError("--rx-drop needs a probability from 0 to 1.");
+                break;
+            case kOptRxCorrupt:
+                if (!parseProbability(optarg, options.rxCorruptProbability))
+                    return usageError("--rx-corrupt needs a probability from 0 to 1.");
                 break;
             case kOptSilent:
                 options.silent = true;

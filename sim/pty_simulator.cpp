@@ -169,7 +169,7 @@ int millisecondsUntil(Clock::time_point when, Clock::time_point now) {
 }  // namespace
 
 PtySimulator::PtySimulator(SimOptions options)
-    : m_options(std::move(options)), m_rng(m_options.seed) {}
+    : m_options(std::move(options)), m_rng(m_options.seed), m_rxRng(m_options.seed ^ 0x9e3779b9u) {}
 
 PtySimulator::~PtySimulator() {
     stop();
@@ -350,9 +350,36 @@ void PtySimulator::receive(const uint8_t* bytes, size_t count) {
     std::vector<uint8_t> reply;
     std::lock_guard<std::mutex> lock(m_mutex);
     m_received.insert(m_received.end(), bytes, bytes + count);
-    m_core.feed(bytes, count, reply);
+    if (m_options.rxDropProbability > 0 || m_options.rxCorruptProbability > 0) {
+        // A noisy cable: the log and received() keep what the tool sent, the controller
+        // logic sees what the noise left of it.
+        std::vector<uint8_t> heard = disturbReceived(bytes, count);
+        m_core.feed(heard.data(), heard.size(), reply);
+    } else {
+        m_core.feed(bytes, count, reply);
+    }
     if (!m_options.silent) queueOutput(reply.data(), reply.size());
     m_changed.notify_all();
+}
+
+std::vector<uint8_t> PtySimulator::disturbReceived(const uint8_t* bytes, size_t count) {
+    std::uniform_real_distribution<double> chance(0.0, 1.0);
+    std::uniform_int_distribution<int> bit(0, 7);
+    std::vector<uint8_t> heard;
+    heard.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        uint8_t byte = bytes[i];
+        if (chance(m_rxRng) < m_options.rxDropProbability) {
+            ++m_rxDropped;
+            continue;
+        }
+        if (chance(m_rxRng) < m_options.rxCorruptProbability) {
+            byte ^= static_cast<uint8_t>(1u << bit(m_rxRng));
+            ++m_rxCorrupted;
+        }
+        heard.push_back(byte);
+    }
+    return heard;
 }
 
 void PtySimulator::run() {
@@ -579,6 +606,16 @@ long long PtySimulator::droppedBytes() const {
 long long PtySimulator::corruptedBytes() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_corrupted;
+}
+
+long long PtySimulator::rxDroppedBytes() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_rxDropped;
+}
+
+long long PtySimulator::rxCorruptedBytes() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_rxCorrupted;
 }
 
 long long PtySimulator::liveFramesSent() const {

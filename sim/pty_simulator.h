@@ -23,9 +23,11 @@ struct SimOptions {
     std::string rxLog;           ///< every received byte is appended here as it arrives
     int baud = 0;                ///< > 0 paces both directions as an 8N1 line; 0 = unpaced
     double dropProbability = 0;  ///< per byte sent
-    double corruptProbability = 0;  ///< per byte sent: one random bit flipped
-    bool silent = false;            ///< never answer (still logs and stores)
-    long long hangupAfter = -1;     ///< close the line after this many received bytes; < 0 never
+    double corruptProbability = 0;    ///< per byte sent: one random bit flipped
+    double rxDropProbability = 0;     ///< per byte received: lost before the controller sees it
+    double rxCorruptProbability = 0;  ///< per byte received: one random bit flipped
+    bool silent = false;              ///< never answer (still logs and stores)
+    long long hangupAfter = -1;       ///< close the line after this many received bytes; < 0 never
     int dumpLength = 1026;        ///< the dump covers addresses 0 to dumpLength - 1 (at most 1026)
     unsigned seed = 1;            ///< seed of the fault injection
     int firmwareMajor = -1;       ///< >= 0: version byte at 1024, applied after loadMemory
@@ -90,6 +92,9 @@ public:
     long long sentBytes() const;
     long long droppedBytes() const;
     long long corruptedBytes() const;
+    /** Received bytes the noise on the receiving side dropped or corrupted. */
+    long long rxDroppedBytes() const;
+    long long rxCorruptedBytes() const;
 
     /** Stream frames whose last byte went out on the line (fault injection may have dropped
      *  or damaged some of their bytes). */
@@ -105,6 +110,8 @@ private:
 
     void run();
     void receive(const uint8_t* bytes, size_t count);
+    /** What the controller hears of received bytes on a noisy line (under m_mutex). */
+    std::vector<uint8_t> disturbReceived(const uint8_t* bytes, size_t count);
     void queueOutput(const uint8_t* bytes, size_t count);
     void queueFrame(const uint8_t* bytes, size_t count, FrameKind kind);
     void countWritten(size_t written);
@@ -136,6 +143,11 @@ private:
     long long m_sent = 0;
     long long m_dropped = 0;
     long long m_corrupted = 0;
+    /** Noise on the receiving side has its own generator, so the faults of sent bytes stay
+     *  the same sequence for a seed whether or not received bytes are disturbed too. */
+    std::mt19937 m_rxRng;
+    long long m_rxDropped = 0;
+    long long m_rxCorrupted = 0;
     long long m_queued = 0;  // bytes that entered m_outQueue
     std::deque<FrameEnd> m_frameEnds;
     long long m_liveFramesSent = 0;

@@ -305,6 +305,31 @@ TEST(SimPty, FaultInjectionDropsOrCorruptsSentBytes) {
     }
 }
 
+TEST(SimPty, NoiseOnTheReceivingSideReachesTheControllerNotTheLog) {
+    struct Case {
+        double drop, corrupt;
+    };
+    for (const Case c : {Case{1.0, 0.0}, Case{0.0, 1.0}}) {
+        SimOptions options;
+        options.rxDropProbability = c.drop;
+        options.rxCorruptProbability = c.corrupt;
+        options.dumpLength = 50;
+        Running r(options);
+        ASSERT_TRUE(r.started);
+        RawLine line(r.sim.devicePath());
+        const Bytes request = dumpRequest();
+        ASSERT_TRUE(line.send(request));
+        ASSERT_TRUE(r.sim.waitForReceived(request.size(), kWaitMs));
+        // The tool's bytes are logged as sent; the controller heard none of the request.
+        EXPECT_EQ(r.sim.received(), request) << "drop " << c.drop;
+        EXPECT_EQ(r.sim.rxDroppedBytes(), c.drop > 0 ? static_cast<long long>(request.size()) : 0);
+        EXPECT_EQ(r.sim.rxCorruptedBytes(),
+                  c.corrupt > 0 ? static_cast<long long>(request.size()) : 0);
+        ASSERT_TRUE(r.sim.waitForOutputDrained(kWaitMs));
+        EXPECT_EQ(r.sim.sentBytes(), 0) << "drop " << c.drop;
+    }
+}
+
 TEST(SimPty, SameSeedSameFaults) {
     Bytes runs[2];
     for (Bytes& got : runs) {
