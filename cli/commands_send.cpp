@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <future>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -16,25 +15,34 @@
 #include "link/link_worker.h"
 #include "link/memory_layout.h"
 #include "model/solenoid_table_rules.h"
-#include "send_recording.h"
+#include "transfers/send_plan.h"
 #include "transfers/transfer_checks.h"
 #include "transfers/transfers.h"
+#include "transfers/verified_send.h"
 
 namespace cli {
 
 namespace {
 
 const char kSendHelp[] =
-    "Usage: tcu-cli send MAPFILE --port PORT [--backup DIR]\n"
+    "Usage: tcu-cli send MAPFILE --port PORT [--backup DIR] [--changes] [--no-verify]\n"
     "Send Map To Chip with the values of the PC map file MAPFILE: the bytes on the line are\n"
     "those the window sends after Open Map from PC and Send Map To Chip. Settings a map file\n"
     "does not hold (the A650E slopes, the converter teeth, the overdrive gear, the CH9 column\n"
     "of the solenoid table) take their start-up values. Every field is checked first; a field\n"
     "that cannot be sent stops the send before the first byte.\n"
-    "--backup DIR (or --backup=DIR) first reads the controller's calibration and saves it in\n"
-    "DIR as the PC map file `tcu-cli read` would write, named by date and time\n"
-    "(2026-12-15_14-03-22.txt); DIR keeps the newest 50. When it cannot be read nothing is\n"
-    "sent (exit status 4).\n";
+    "The controller is read before the send and again after it: every address the send\n"
+    "writes must then hold what it sent, every other address what the first read found\n"
+    "(the error flags excepted). Bytes that differ are written again and checked again, up\n"
+    "to three rounds; what still differs is listed and the exit status is 5.\n"
+    "--changes writes only the bytes that differ from what the full send would leave (each\n"
+    "write frame four times, in one programming-mode stretch), then verifies.\n"
+    "--no-verify sends the classic byte stream alone: no read before or after (unless\n"
+    "--backup asks for one).\n"
+    "--backup DIR (or --backup=DIR) saves the calibration read before the send in DIR as the\n"
+    "PC map file `tcu-cli read` would write, named by date and time\n"
+    "(2026-12-15_14-03-22.txt); DIR keeps the newest 50. When the controller cannot be read\n"
+    "before the send nothing is sent (exit status 4).\n";
 const CommandShape kSend{"send",   "MAPFILE", 1, 1, true, false, "MAPFILE and --port PORT",
                          kSendHelp};
 
@@ -167,13 +175,27 @@ int takeMapCommand(const CommandShape& command, int argc, char** argv, CommandLi
     return -1;
 }
 
-// Takes --backup DIR (or --backup=DIR) out of the arguments; the others are left in `rest`
-// for the common parser. Returns "" or what is wrong.
-std::string takeBackupOption(int argc, char** argv, std::vector<char*>& rest, std::string& folder) {
+struct SendOptions {
+    std::string backupFolder;
+    bool changes = false;
+    bool verify = true;
+};
+
+// Takes --backup DIR (or --backup=DIR), --changes and --no-verify out of the arguments; the
+// others are left in `rest` for the common parser. Returns "" or what is wrong.
+std::string takeSendOptions(int argc, char** argv, std::vector<char*>& rest, SendOptions& out) {
     std::string problem;
     bool optionsDone = false, seen = false;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (!optionsDone && arg == "--changes") {
+            out.changes = true;
+            continue;
+        }
+        if (!optionsDone && arg == "--no-verify") {
+            out.verify = false;
+            continue;
+        }
         const bool backup = arg == "--backup" || arg.rfind("--backup=", 0) == 0;
         if (optionsDone || !backup) {
             optionsDone = optionsDone || arg == "--";
@@ -186,8 +208,10 @@ std::string takeBackupOption(int argc, char** argv, std::vector<char*>& rest, st
         if (problem.empty() && seen) problem = "--backup is given twice.";
         if (problem.empty() && value.empty()) problem = "--backup needs a folder.";
         seen = true;
-        folder = value;
+        out.backupFolder = value;
     }
+    if (problem.empty() && out.changes && !out.verify)
+        problem = "--changes reads the controller and verifies; it cannot go with --no-verify.";
     return problem;
 }
 
@@ -205,19 +229,23 @@ bool backupFolderUsable(const std::string& folder) {
     return outputWritable(folder + "/" + backupFileName(anyDay));
 }
 
-// Reads the controller and saves its calibration in `folder`. -1 to go on with the send, else
-// the exit status (nothing was sent).
-int backUpController(ControllerLink& link, StopFlag& stop, const std::string& folder) {
+// Reads the controller before the send and, with a backup folder, saves its calibration there.
+// -1 to go on with the send, else the exit status (nothing was sent).
+int readBeforeSending(ControllerLink& link, StopFlag& stop, const std::string& folder,
+                      MemoryImage& before) {
     RecordingNotifier messages;
     const LoadResult loaded = readControllerMemory(link, stop, messages);
     printMessages(messages);
     if (!loaded.image) {
-        printError(
-            "Nothing was sent: the controller's calibration could not be read for the "
-            "backup.");
+        printError(folder.empty() ? "Nothing was sent: the controller's memory could not be read "
+                                    "before the send (--no-verify sends without it)."
+                                  : "Nothing was sent: the controller's calibration could not be "
+                                    "read for the backup.");
         return kExitReadFailed;
     }
-    const BackupResult backup = backupMemoryImage(folder, *loaded.image, std::time(nullptr));
+    before = *loaded.image;
+    if (folder.empty()) return -1;
+    const BackupResult backup = backupMemoryImage(folder, before, std::time(nullptr));
     if (!backup.ok) {
         printError(backup.reason);
         printError("Nothing was sent: the backup could not be saved.");
@@ -229,41 +257,86 @@ int backUpController(ControllerLink& link, StopFlag& stop, const std::string& fo
     return -1;
 }
 
+// Reads the controller back after a send and writes again what differs.
+int verifySent(LinkContext& context, const MemoryImage& expected, const std::string& port) {
+    const VerifyOutcome outcome = verifyAndRepair(context, expected);
+    printMessages(context.messages);
+    context.messages.messages.clear();
+    const std::string text = verifyOutcomeText(outcome, expected);
+    if (!outcome.read) {
+        printError(text);
+        return kExitReadFailed;
+    }
+    if (!outcome.exact) {
+        printError(text);
+        return kExitDiffers;
+    }
+    std::printf("%s\n", text.c_str());
+    return kExitOk;
+}
+
 }  // namespace
 
 int sendCommand(int argc, char** argv) {
     std::vector<char*> rest;
-    std::string backupFolder;
-    const std::string backupProblem = takeBackupOption(argc, argv, rest, backupFolder);
+    SendOptions options;
+    const std::string optionProblem = takeSendOptions(argc, argv, rest, options);
     const int restCount = static_cast<int>(rest.size());
-    if (!backupProblem.empty()) {
+    if (!optionProblem.empty()) {
         // --help still wins; otherwise nothing is opened.
         CommandLine probe;
         parseCommandLine(kSend, restCount, rest.data(), probe);
-        if (!probe.help) return usageError(kSend.name, backupProblem);
+        if (!probe.help) return usageError(kSend.name, optionProblem);
     }
     CommandLine line;
     OpenedMap map;
     if (const int status = takeMapCommand(kSend, restCount, rest.data(), line, map); status >= 0)
         return status;
+    const std::string& backupFolder = options.backupFolder;
     if (!backupFolder.empty() && !backupFolderUsable(backupFolder)) return kExitCannotUse;
     const std::string& path = line.operands.front();
+    const StreamWrites planned = planSendAll(map.model, map.settings);
+    if (!planned.ok) {
+        printError("Nothing was sent: cannot work out what Send Map To Chip writes: " +
+                   planned.error);
+        return kExitCannotUse;
+    }
     StopOnSignals signals;
     ControllerLink link;
     if (!openControllerLink(line.port, link, &signals.flag)) return kExitCannotUse;
-    if (!backupFolder.empty()) {
-        if (const int status = backUpController(link, signals.flag, backupFolder); status >= 0)
+    MemoryImage before{};
+    const bool readFirst = options.verify || !backupFolder.empty();
+    if (readFirst) {
+        if (const int status = readBeforeSending(link, signals.flag, backupFolder, before);
+            status >= 0)
             return status;
     }
     RecordingNotifier messages;
     SendProgress progress;
     LinkContext context(link, messages, signals.flag, std::ref(progress));
-    const bool sent = sendAllToController(context, map.model, map.settings);
-    progress.clear();
+    bool sent = true;
+    if (options.changes) {
+        const std::vector<MemoryWrite> writes = changedWrites(planned.last, before);
+        if (writes.empty()) {
+            std::printf("the controller on %s already holds %s; nothing to send\n",
+                        line.port.c_str(), path.c_str());
+        } else {
+            sent = writeInOneStretch(context, writes, "Send Changes To Chip");
+            progress.clear();
+            std::printf("sent %zu bytes of %zu items that differ from %s\n", writes.size(),
+                        itemsTouched(writes), path.c_str());
+        }
+    } else {
+        sent = sendAllToController(context, map.model, map.settings);
+        progress.clear();
+        if (sent) std::printf("sent %s to %s\n", path.c_str(), line.port.c_str());
+    }
     printMessages(messages);
+    messages.messages.clear();
     if (!sent) return kExitLineLost;
-    std::printf("sent %s to %s\n", path.c_str(), line.port.c_str());
-    return kExitOk;
+    std::fflush(stdout);
+    if (!options.verify) return kExitOk;
+    return verifySent(context, expectedAfterSend(planned.last, before), line.port);
 }
 
 int verifyCommand(int argc, char** argv) {
@@ -274,13 +347,9 @@ int verifyCommand(int argc, char** argv) {
     StopOnSignals signals;
     ControllerLink link;
     if (!openControllerLink(line.port, link, &signals.flag)) return kExitCannotUse;
-    // What the send writes is worked out while the controller is read.
-    auto expected = std::async(std::launch::async, [&map, &signals] {
-        return recordSendAll(map.model, map.settings, signals.flag);
-    });
+    const StreamWrites writes = planSendAll(map.model, map.settings);
     RecordingNotifier messages;
     const LoadResult loaded = readControllerMemory(link, signals.flag, messages);
-    const StreamWrites writes = expected.get();
     printMessages(messages);
     if (signals.signal() != 0) {
         printError("Stopped; nothing was verified.");

@@ -40,6 +40,11 @@ bool ControllerCore::setMemoryByte(unsigned address, uint8_t value) {
     return true;
 }
 
+void ControllerCore::setStuckByte(unsigned address, uint8_t value) {
+    m_stuckBytes[address] = value;
+    setMemoryByte(address, value);
+}
+
 bool ControllerCore::loadMemory(const std::vector<uint8_t>& image) {
     if (image.size() > m_memory.size()) return false;
     std::copy(image.begin(), image.end(), m_memory.begin());
@@ -98,7 +103,9 @@ void ControllerCore::frameByte(uint8_t byte) {
         return;
     }
     const unsigned address = 255u * m_framePayload[0] + m_framePayload[1];
-    if (setMemoryByte(address, m_framePayload[2]))
+    const auto stuck = m_stuckBytes.find(address);
+    const uint8_t value = stuck != m_stuckBytes.end() ? stuck->second : m_framePayload[2];
+    if (setMemoryByte(address, value))
         ++m_counters.accepted;
     else
         ++m_counters.outOfRange;

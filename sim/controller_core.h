@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "link/memory_layout.h"
@@ -67,6 +68,8 @@ public:
     bool setMemoryByte(unsigned address, uint8_t value);
     /** Copies `image` to the start of memory; false (and nothing changed) when it is larger. */
     bool loadMemory(const std::vector<uint8_t>& image);
+    /** A worn memory cell: it holds `value` whatever a write frame stores there. */
+    void setStuckByte(unsigned address, uint8_t value);
     void setFirmwareVersion(int major, int minor);
     /** Sets (100) or clears (0) error code #`code` (1 to 5); false for other codes. */
     bool setErrorFlag(int code, bool set);
@@ -101,6 +104,7 @@ private:
     VehicleModel m_vehicle;
     bool m_calibrationStale = false;  // memory changed since the vehicle read it
     size_t m_dumpLength;
+    std::map<unsigned, uint8_t> m_stuckBytes;
     bool m_programMode = false;
     bool m_liveStreaming = false;
     bool m_graphStreaming = false;

@@ -558,6 +558,11 @@ void PtySimulator::setMemoryByte(unsigned address, uint8_t value) {
     m_core.setMemoryByte(address, value);
 }
 
+void PtySimulator::setStuckByte(unsigned address, uint8_t value) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_core.setStuckByte(address, value);
+}
+
 void PtySimulator::setFirmwareVersion(int major, int minor) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_core.setFirmwareVersion(major, minor);

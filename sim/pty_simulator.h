@@ -77,6 +77,8 @@ public:
     std::vector<uint8_t> memory() const;
     /** Sets one memory byte; addresses past the memory are ignored. */
     void setMemoryByte(unsigned address, uint8_t value);
+    /** A worn memory cell that keeps `value` whatever is written there. */
+    void setStuckByte(unsigned address, uint8_t value);
     /** Bytes 1024 and 1025 (low 8 bits of each). */
     void setFirmwareVersion(int major, int minor);
     /** Error code #01 to #05: 100 at address 993 + code when set, 0 when cleared. */

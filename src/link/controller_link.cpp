@@ -52,6 +52,10 @@ bool waitUntilSent(ControllerLink& link) {
 // Writes `count` bytes, one write each. The first failure marks the line lost, and a lost line
 // takes no more bytes: what follows a gap would reach the controller out of context.
 bool writeUnit(ControllerLink& link, const uint8_t* bytes, int count) {
+    if (link.dryRun != nullptr) {
+        link.dryRun->insert(link.dryRun->end(), bytes, bytes + count);
+        return true;
+    }
     for (int i = 0; i < count; ++i) {
         if (link.lost) return false;
         if (!link.port.isOpen()) {
@@ -108,6 +112,7 @@ bool enterProgramMode(ControllerLink& link) {
     if (!link.connected) return true;
     static constexpr uint8_t kEnter[3] = {'R', 'D', 'M'};
     if (!sendCommand(link, kEnter, true)) return false;
+    if (link.dryRun != nullptr) return true;
     // The controller needs this long after the command reached it, not after the driver took
     // it; earlier bytes may still be queued. A stop ends the wait.
     if (!waitUntilSent(link)) return false;
@@ -132,6 +137,7 @@ bool leaveProgramMode(ControllerLink& link) {
     if (!link.connected) return true;
     static constexpr uint8_t kLeave[3] = {'X', 'D', 'M'};
     if (!sendCommand(link, kLeave, false)) return false;
+    if (link.dryRun != nullptr) return true;
     // A line that hangs up while its queued bytes go out is only seen here.
     if (link.port.BytesWaitingToSend() > 0) waitUntilSent(link);
     if (link.port.HungUp()) {

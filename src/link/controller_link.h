@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "link/serial_port.h"
 #include "link/stop_flag.h"
@@ -25,6 +26,9 @@ struct ControllerLink {
      *  The driver takes kilobytes at once, so a write returning says nothing about the wire. */
     std::chrono::steady_clock::time_point lineFreeAt{};
 
+    /** When set, the primitives touch no port and wait for nothing: the bytes they would
+     *  send are appended here. Working out what a transfer writes runs it this way. */
+    std::vector<uint8_t>* dryRun = nullptr;
     bool stopRequested() const { return stop != nullptr && stop->requested(); }
 };
 

@@ -128,7 +128,7 @@ TEST(Backup, CliSendLeavesABackupOfWhatItOverwrote) {
     const std::vector<BackupEntry> backups = listBackups(folder);
     ASSERT_EQ(backups.size(), 1u);
     EXPECT_EQ(sent.out, "saved the controller's calibration in " + backups.front().path +
-                            "\nsent " + map + " to " + sim.port() + "\n");
+                            "\nsent " + map + " to " + sim.port() + "\nSent and verified.\n");
     EXPECT_TRUE(readFile(backups.front().path) == overwritten);
     // The send went out after the read: the controller now holds the start-up map.
     const Bytes received = sim.sim.received();

@@ -45,13 +45,9 @@ Bytes editedMap() {
 
 // What the window sends after opening `path` at start-up: the same core calls as the CLI.
 Bytes coreSendBytes(const std::string& path, tcusim::PtySimulator& sim) {
-    TuningModel model = defaultTuningModel();
-    ControlSettings settings;
-    SolenoidTableState table;
-    const MapFileOpen opened = openMapFile(path, model, settings);
-    EXPECT_TRUE(opened.ok) << opened.error;
-    applyOpenedMap(opened.map, model, settings, table);
-    rebuildSolenoidMasks(table, model.solenoids);
+    const OpenedAtStartUp opened = openedAtStartUp(path);
+    const TuningModel& model = opened.model;
+    const ControlSettings& settings = opened.settings;
     ControllerLink link;
     EXPECT_EQ(link.port.Open(sim.devicePath().c_str(), 9600, 0), kOpenOk);
     link.connected = true;
@@ -94,7 +90,8 @@ TEST(CliCommands, SendVerifyReadAndDumpRoundTrip) {
     // The window's send of the same file runs beside the CLI's, into a second controller.
     Sim cliSim, coreSim;
     auto core = std::async(std::launch::async, [&] { return coreSendBytes(map, coreSim.sim); });
-    const CliOutcome sent = runCli("send '" + map + "' --port " + cliSim.port());
+    // --no-verify: the classic stream alone, byte for byte the window's send.
+    const CliOutcome sent = runCli("send '" + map + "' --port " + cliSim.port() + " --no-verify");
     const Bytes coreBytes = core.get();
     ASSERT_EQ(sent.exit, 0) << sent.err;
     EXPECT_EQ(sent.out, "sent " + map + " to " + cliSim.port() + "\n");

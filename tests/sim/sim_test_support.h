@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "files/map_file.h"
+#include "model/solenoid_table_rules.h"
 #include "sim/pty_simulator.h"
 
 namespace simtest {
@@ -221,6 +222,22 @@ inline Bytes encoded(const TuningModel& model, const ControlSettings& settings) 
     const MapFileEncoding file = encodeMapFile(model, settings);
     EXPECT_TRUE(file.ok) << file.message;
     return file.bytes;
+}
+
+/** A map file opened as a freshly started window opens it, masks rebuilt from the ticks as
+ *  Send Map To Chip does. */
+struct OpenedAtStartUp {
+    TuningModel model = defaultTuningModel();
+    ControlSettings settings;
+};
+inline OpenedAtStartUp openedAtStartUp(const std::string& path) {
+    OpenedAtStartUp out;
+    SolenoidTableState table;
+    const MapFileOpen opened = openMapFile(path, out.model, out.settings);
+    EXPECT_TRUE(opened.ok) << opened.error;
+    applyOpenedMap(opened.map, out.model, out.settings, table);
+    rebuildSolenoidMasks(table, out.model.solenoids);
+    return out;
 }
 
 /** A simulated controller started on its own pseudo-terminal, stopped at the end. */

@@ -1,22 +1,21 @@
 #pragma once
 // What Send Map To Chip writes, address by address, without a controller: the send runs through
-// the same core function on a pseudo-terminal of our own, and the bytes that come out are read
-// as the controller reads them. Running the real send (rather than listing the items) keeps the
-// computed bytes (line fits, cubic coefficients, road-speed digits) and the order of the
+// the same transfers on a link that records its bytes instead of sending them, and the bytes are
+// read as the controller reads them. Running the real send (rather than listing the items) keeps
+// the computed bytes (line fits, cubic coefficients, road-speed digits) and the order of the
 // transfers exactly as the window and `tcu-cli send` produce them.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "link/memory_items.h"
 #include "link/memory_layout.h"
-#include "link/stop_flag.h"
 #include "model/control_settings.h"
 #include "model/tuning_model.h"
-
-namespace cli {
 
 /** Per address, the last byte written there; empty where nothing is written. */
 using LastWrites = std::array<std::optional<uint8_t>, kControllerMemorySize>;
@@ -32,10 +31,6 @@ struct StreamWrites {
 };
 StreamWrites writesOfStream(const std::vector<uint8_t>& stream);
 
-/** Runs sendAllToController for `model` and `settings` on a pseudo-terminal and reads back what
- *  it wrote. Takes about as long as the send's programming-mode pauses; a stop on `stop` ends
- *  it early (then ok is false). */
-StreamWrites recordSendAll(const TuningModel& model, const ControlSettings& settings,
-                           StopFlag& stop);
-
-}  // namespace cli
+/** Runs sendAllToController for `model` and `settings` on a recording link and reads back what
+ *  it wrote. Takes no time on any line; fails only when a field cannot be sent. */
+StreamWrites planSendAll(const TuningModel& model, const ControlSettings& settings);

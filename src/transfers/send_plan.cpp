@@ -1,0 +1,66 @@
+#include "transfers/send_plan.h"
+
+#include "link/controller_link.h"
+#include "link/link_worker.h"
+#include "transfers/transfers.h"
+
+namespace {
+
+constexpr uint8_t kFrameStart = 0x0D;
+constexpr uint8_t kFrameEnd = 0x0A;
+constexpr std::size_t kFrameLength = 5;
+
+bool command(const std::vector<uint8_t>& s, std::size_t i, const char* word) {
+    return i + 3 <= s.size() && s[i] == word[0] && s[i + 1] == word[1] && s[i + 2] == word[2];
+}
+
+}  // namespace
+
+StreamWrites writesOfStream(const std::vector<uint8_t>& s) {
+    StreamWrites out;
+    bool programming = false;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        if (s[i] == kFrameStart && i + kFrameLength <= s.size() &&
+            s[i + kFrameLength - 1] == kFrameEnd) {
+            if (programming) {
+                const unsigned address = 255u * s[i + 1] + s[i + 2];
+                if (address < kControllerMemorySize) {
+                    out.last[address] = s[i + 3];
+                    ++out.frames;
+                }
+            }
+            i += kFrameLength;
+        } else if (command(s, i, "RDM")) {
+            programming = true;
+            i += 3;
+        } else if (command(s, i, "XDM")) {
+            programming = false;
+            i += 3;
+        } else {
+            out.error = "unexpected byte " + std::to_string(s[i]) + " at position " +
+                        std::to_string(i) + " of the recorded send";
+            return out;
+        }
+    }
+    out.ok = true;
+    return out;
+}
+
+StreamWrites planSendAll(const TuningModel& model, const ControlSettings& settings) {
+    std::vector<uint8_t> stream;
+    ControllerLink link;
+    link.connected = true;
+    link.dryRun = &stream;
+    StopFlag stop;
+    link.stop = &stop;
+    RecordingNotifier messages;
+    LinkContext context(link, messages, stop, nullptr);
+    if (!sendAllToController(context, model, settings)) {
+        StreamWrites failed;
+        failed.error = messages.messages.empty() ? "the send cannot be formed"
+                                                 : messages.messages.front().text;
+        return failed;
+    }
+    return writesOfStream(stream);
+}
