@@ -7,16 +7,19 @@ PACKAGES := cmake g++ make pkg-config libwxgtk3.2-dev wx-common libgtk-3-dev \
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: deps build run test bench fuzz clean install package
+.PHONY: deps build run test bench fuzz clean install package package-tools
 
-deps:
-	@missing=""; for p in $(PACKAGES); do \
+# Installs those of the Debian packages named in $(1) that are missing.
+install_missing = missing=""; for p in $(1); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:$$missing"; \
 	  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; \
 	fi
+
+deps:
+	@$(call install_missing,$(PACKAGES))
 
 build: deps
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -70,9 +73,15 @@ install: build
 	$$sudo env DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
 
 # build/tcu-tuner_VERSION_ARCH.deb; dpkg-shlibdeps finds the Debian packages of the libraries
-# the programs link for its Depends.
-package: build
+# the programs link for its Depends. Then the debian_package_lint test packages the same build
+# again and has lintian and appstreamcli check it: an error or a warning fails.
+PACKAGE_TOOLS := lintian appstream
+package-tools:
+	@$(call install_missing,$(PACKAGE_TOOLS))
+
+package: package-tools build
 	cd build && cpack -G DEB
+	cd build && ctest -R '^debian_package_lint$$' --output-on-failure
 
 # ---------------------------------------------------------------------------------------------
 # Windows: tcu-tuner.exe and tcu-cli.exe cross-built with MinGW-w64 into build-windows/ (the

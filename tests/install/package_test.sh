@@ -1,23 +1,13 @@
 #!/usr/bin/env bash
 # Builds the Debian package from BUILD_DIR into a temporary folder and checks its control
-# fields, that Depends names the Debian libraries the programs link, and that it holds exactly
-# the files the install puts under /usr.
+# fields, that Depends names the Debian libraries the programs link, that the changelog is of
+# this version, and that it holds exactly the files the install puts under /usr.
 #
 #   package_test.sh BUILD_DIR VERSION gui|nogui
 source "$(dirname "$0")/common.sh"
 build=$1 version=$2 gui=$3
 
-cpack -G DEB -B "$out" --config "$build/CPackConfig.cmake" > "$out/cpack.log" 2>&1 || {
-    cat "$out/cpack.log"
-    exit 1
-}
-debs=("$out"/tcu-tuner_"$version"_*.deb)
-{ [ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ]; } || {
-    ls "$out"
-    echo "FAIL: expected one tcu-tuner_${version}_ARCH.deb"
-    exit 1
-}
-deb=${debs[0]}
+build_package "$build" "$version"
 dpkg-deb --info "$deb"
 
 field() { dpkg-deb --field "$deb" "$1"; }
@@ -33,6 +23,13 @@ depends=$(field Depends)
 for library in $libraries; do
     grep -qE "(^|, )$library( \(|,|$)" <<< "$depends" || fail "Depends lacks $library: $depends"
 done
+
+# The changelog's latest entry is this version.
+dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/tcu-tuner/changelog.gz |
+    gzip -dc > "$out/changelog"
+latest=$(head -n 1 "$out/changelog")
+[[ "$latest" == "tcu-tuner ($version) "* ]] ||
+    fail "packaging/changelog starts with '$latest', not version $version"
 
 expected_files "$gui" > "$out/expected"
 dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./usr/||' | sort > "$out/packaged"
