@@ -3,8 +3,8 @@
 #include <cctype>
 #include <fstream>
 
-#include "files/atomic_file.h"
 #include "model/notifier.h"
+#include "platform/atomic_file.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "files/atomic_file.h"
+#include "platform/atomic_file.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "files/atomic_file.h"
+#include "platform/atomic_file.h"
 #ifndef _WIN32  // the Windows twin is atomic_file_win32.cpp
 
 #include <fcntl.h>
