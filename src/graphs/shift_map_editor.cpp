@@ -10,11 +10,16 @@
 
 namespace {
 
+// Per pair of lines: the shift up (solid) and the shift back down (dashed) between two gears.
 const ShiftLineStyle kLineStyles[16] = {
-    {200, 0, 0, false},   {150, 0, 0, true},   {200, 200, 0, false},   {150, 150, 0, true},
-    {0, 200, 0, false},   {0, 120, 0, true},   {0, 0, 200, false},     {0, 0, 120, true},
-    {255, 0, 200, false}, {255, 0, 200, true}, {100, 100, 200, false}, {100, 100, 200, true},
-    {200, 0, 200, false}, {200, 0, 200, true}, {0, 0, 0, false},       {0, 0, 0, true},
+    {{200, 0, 0}, false},     {{150, 0, 0}, true},      // 1-2
+    {{200, 200, 0}, false},   {{150, 150, 0}, true},    // 2-3
+    {{0, 200, 0}, false},     {{0, 120, 0}, true},      // 3-4
+    {{0, 0, 200}, false},     {{0, 0, 120}, true},      // 4-5
+    {{255, 0, 200}, false},   {{255, 0, 200}, true},    // 5-6
+    {{100, 100, 200}, false}, {{100, 100, 200}, true},  // 6-7
+    {{200, 0, 200}, false},   {{200, 0, 200}, true},    // 7-8
+    {{0, 0, 0}, false},       {{0, 0, 0}, true},        // lock-up on, off
 };
 
 std::optional<float> parseDecimal(const std::string& text) {

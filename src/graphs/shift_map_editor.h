@@ -6,6 +6,7 @@
 #include <string>
 
 #include "graphs/graph_edit_state.h"
+#include "live/rgb.h"
 #include "math/shift_map_units.h"
 #include "model/point.h"
 #include "model/tuning_model.h"
@@ -28,7 +29,7 @@ const LineSet& shiftMap(const TuningModel& model, ShiftMapKind kind);
 
 /** Colour and pen style of a line's connecting segments. */
 struct ShiftLineStyle {
-    unsigned char red = 0, green = 0, blue = 0;
+    Rgb colour;
     bool dashed = false;  ///< short dash; dots are always outlined solid
 };
 /** The style of line 0 .. 15; any other index draws solid black. */
