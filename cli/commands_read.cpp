@@ -5,9 +5,9 @@
 
 #include "cli_support.h"
 #include "commands.h"
-#include "files/atomic_file.h"
 #include "files/map_file.h"
 #include "link/load_from_chip.h"
+#include "platform/atomic_file.h"
 
 namespace cli {
 

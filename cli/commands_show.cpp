@@ -8,7 +8,7 @@
 #include "cli_support.h"
 #include "commands.h"
 #include "files/map_file.h"
-#include "graphs/shift_map_editor.h"
+#include "math/shift_map_units.h"
 #include "model/numeric_fields.h"
 
 namespace cli {

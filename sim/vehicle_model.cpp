@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "graphs/oil_curve_editor.h"
-#include "graphs/shift_map_editor.h"
 #include "link/memory_layout.h"
+#include "math/oil_curve_units.h"
+#include "math/shift_map_units.h"
 #include "model/control_settings.h"
 #include "model/encodings.h"
 #include "model/tuning_model.h"

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "graphs/cubic_fit.h"
+#include "math/cubic_fit.h"
 #include "model/point.h"
 
 namespace tcusim {

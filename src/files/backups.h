@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "files/atomic_file.h"
 #include "link/link_worker.h"
 #include "link/load_from_chip.h"
+#include "platform/atomic_file.h"
 
 /** Backups kept in the folder. */
 constexpr std::size_t kBackupsKept = 50;

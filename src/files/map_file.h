@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "files/atomic_file.h"
+#include "platform/atomic_file.h"
 #include "model/control_settings.h"
 #include "model/tuning_model.h"
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graphs/exact_value_panel.h"
+#include "graphs/wx_conversions.h"
 #include "model/edit_history.h"
 
 CurveGraphPanel::CurveGraphPanel(wxWindow* window) : m_window(window) {
@@ -71,7 +72,7 @@ void CurveGraphPanel::onLeftDown(wxMouseEvent& event) {
         m_window->SetFocus();
     }
     editStarted();
-    press(Point{event.GetX(), event.GetY()});
+    press(fromWxPoint(event.GetPosition()));
     event.Skip();  // focus handling of the toolkit
 }
 
@@ -83,7 +84,7 @@ void CurveGraphPanel::onLeftUp(wxMouseEvent& event) {
 }
 
 void CurveGraphPanel::onMotion(wxMouseEvent& event) {
-    if (motion(Point{event.GetX(), event.GetY()}, event.LeftIsDown())) refreshWindow();
+    if (motion(fromWxPoint(event.GetPosition()), event.LeftIsDown())) refreshWindow();
 }
 
 void CurveGraphPanel::onCaptureLost(wxMouseCaptureLostEvent&) {
@@ -109,7 +110,7 @@ void drawCurve(wxDC& dc, const PointList& points, int count) {
     count = std::min(count, static_cast<int>(points.size()));
     if (count < 2) return;
     std::vector<wxPoint> line(count);
-    for (int i = 0; i < count; ++i) line[i] = toWx(points[i]);
+    for (int i = 0; i < count; ++i) line[i] = toWxPoint(points[i]);
     dc.DrawLines(count, line.data());
 }
 
@@ -118,7 +119,7 @@ void CurveGraphPanel::onLeftDoubleClick(wxMouseEvent& event) {
     // the dot under the pointer is picked as a press would pick it.
     if (m_window->HasCapture()) m_window->ReleaseMouse();
     release();
-    const bool picked = press(Point{event.GetX(), event.GetY()});
+    const bool picked = press(fromWxPoint(event.GetPosition()));
     release();
     if (picked) editExactValue();
 }

@@ -20,9 +20,6 @@ struct TuningModel;
 
 class wxDC;
 
-inline wxPoint toWx(Point p) {
-    return wxPoint(p.x, p.y);
-}
 /** A dot: circle in the bounding box (left, top, 10, 10), outlined with the current pen. */
 void drawDot(wxDC& dc, int left, int top);
 /** The polyline through the first `count` points of `points`. */

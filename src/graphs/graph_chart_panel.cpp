@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "graphs/wx_conversions.h"
 #include "live/graph_log.h"
 
 GraphChartPanel::GraphChartPanel(wxWindow* window) : m_window(window) {
@@ -32,10 +33,10 @@ void GraphChartPanel::draw(const GraphPaint& paint) {
     {
         wxMemoryDC dc(m_chart);
         for (const GraphSegment& s : paint.segments) {
-            const Rgb& c = kGraphChannels[s.channel].colour;
-            dc.SetPen(wxPen(wxColour(c.red, c.green, c.blue), 2, wxPENSTYLE_SOLID));
-            dc.DrawLine(s.from.x, s.from.y, s.to.x, s.to.y);
-            changed.Union(wxRect(wxPoint(s.from.x, s.from.y), wxPoint(s.to.x, s.to.y)));
+            const wxPoint from = toWxPoint(s.from), to = toWxPoint(s.to);
+            dc.SetPen(wxPen(toWxColour(kGraphChannels[s.channel].colour), 2, wxPENSTYLE_SOLID));
+            dc.DrawLine(from, to);
+            changed.Union(wxRect(from, to));
         }
         wxPen eraser(*wxWHITE, paint.eraser.width, wxPENSTYLE_SOLID);
         eraser.SetCap(wxCAP_BUTT);

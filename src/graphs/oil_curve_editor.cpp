@@ -1,48 +1,12 @@
 #include "graphs/oil_curve_editor.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 
-#include "model/numeric_fields.h"
+#include "math/truncation.h"
 
 namespace {
-
-// Truncation toward zero, limited to the int range; not-a-number gives 0.
-int truncToInt(double v) {
-    if (std::isnan(v)) return 0;
-    return static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0));
-}
-
-// Degrees C of a calibration-graph y: (226 - y) / 1.87, truncated. Done on whole hundredths so
-// that y 39 reads exactly 100 C, where 187 / 1.87 in binary floating point falls just short.
-int calibrationDegrees(int y) {
-    return static_cast<int>((226 - static_cast<std::int64_t>(y)) * 100 / 187);
-}
-
-// Percent of a compensation-graph y: (150 - y) / 5, truncated.
-int compensationPercent(int y) {
-    return (150 - y) / 5;
-}
-
-// Degrees C of a compensation-graph x: x 0.4 - 40, the single-precision value nearest it.
-float compensationDegrees(int x) {
-    return static_cast<float>((2.0 * x - 200.0) / 5.0);
-}
-
-template <typename Unit>
-CubicCoefficients fitFivePoints(const PointList& curve, int first, Unit unit) {
-    std::array<float, 5> x{};
-    std::array<int, 5> y{};
-    std::size_t n = 0;
-    for (int i = first; i < first + 5; ++i) {
-        if (i < 0 || i >= static_cast<int>(curve.size())) continue;
-        unit(curve[i], x[n], y[n]);
-        ++n;
-    }
-    return fitCubicValues(x.data(), y.data(), n);
-}
 
 PointList& cacheOf(TuningModel& model, CompensationCurve curve) {
     switch (curve) {
@@ -80,20 +44,6 @@ CurvePickRange compensationPickRange(CompensationBoxes b) {
     return {-1, -1};  // no candidates
 }
 
-CubicCoefficients fitOilCalibration(const PointList& curve, int first) {
-    return fitFivePoints(curve, first, [](Point p, float& x, int& y) {
-        x = static_cast<float>(p.x) / 50.0f;
-        y = calibrationDegrees(p.y);
-    });
-}
-
-CubicCoefficients fitOilCompensation(const PointList& curve, int first) {
-    return fitFivePoints(curve, first, [](Point p, float& x, int& y) {
-        x = compensationDegrees(p.x);
-        y = compensationPercent(p.y);
-    });
-}
-
 int sampleOilCalibration(const CubicCoefficients& c, PointList& scratch) {
     if (scratch.size() < static_cast<std::size_t>(calibrationSampleCount)) {
         scratch.resize(calibrationSampleCount);
@@ -122,26 +72,6 @@ bool moveOilPoint(int x, int y, PointList& curve, int index) {
     if (x >= oilMinX && x <= oilMaxX) curve[index].x = x;
     if (y >= oilMinY && y <= oilMaxY) curve[index].y = y;
     return true;
-}
-
-std::string oilCalibrationReadout(int x, int y, bool imperialUnits) {
-    const double celsius = (226.0 - y) / 1.87;
-    const std::string volts = formatFloat(static_cast<float>(x) / 50.0f);
-    if (imperialUnits) {
-        return volts + " V : " + std::to_string(truncToInt(std::round(celsius * 9 / 5 + 32))) +
-               " deg F";
-    }
-    return volts + " V : " + std::to_string(truncToInt(std::round(celsius))) + " deg C";
-}
-
-std::string oilCompensationReadout(int x, int y, bool imperialUnits) {
-    const int celsius = truncToInt(std::round((2.0 * x - 200.0) / 5.0));
-    const std::string percent = ":" + std::to_string(compensationPercent(y)) + " %";
-    if (imperialUnits) {
-        return std::to_string(truncToInt(std::round(celsius * 9.0 / 5.0 + 32.0))) + " deg F" +
-               percent;
-    }
-    return std::to_string(celsius) + " deg C" + percent;
 }
 
 int oilSensorMarkerX(int oilSensorRaw) {

@@ -1,18 +1,15 @@
 #pragma once
 // Editing maths of the oil-temperature graphs: the sensor calibration curve (degrees C over
-// volts) and the three compensation curves (percent over degrees C), their fits, samples,
-// read-outs, markers and dragging.
+// volts) and the three compensation curves (percent over degrees C), their samples, markers and
+// dragging. Their fits and read-outs are in math/oil_curve_units.h.
 
 #include <string>
 
-#include "graphs/cubic_fit.h"
 #include "graphs/curve_pick.h"
 #include "graphs/graph_edit_state.h"
+#include "math/oil_curve_units.h"
 #include "model/point.h"
 #include "model/tuning_model.h"
-
-/** The curves of the compensation graph, by their first point in oilCompensationCurves. */
-enum class CompensationCurve { Converter = 0, LinePressure = 5, Accumulator = 10, Reference = 15 };
 
 /** Points of a drawn calibration cubic (0 .. 4.9 V) and of a compensation cubic (-40 .. 99 C). */
 constexpr int calibrationSampleCount = 50;
@@ -34,13 +31,6 @@ CurvePickRange compensationPickRange(CompensationBoxes boxes);
 /** Candidates of a press on the calibration graph: points 0-4 (never the red reference). */
 constexpr CurvePickRange calibrationPickRange{0, -1};
 
-/** The cubic T(V) through points first .. first + 4 of the calibration curves:
- *  X = x / 50 volts, Y = trunc((226 - y) / 1.87) degrees C. */
-CubicCoefficients fitOilCalibration(const PointList& curve, int first);
-/** The cubic p(t) through points first .. first + 4 of the compensation curves:
- *  X = x 0.4 - 40 degrees C, Y = (150 - y) / 5 percent. */
-CubicCoefficients fitOilCompensation(const PointList& curve, int first);
-
 /** Fills points 0 .. 49 of `scratch` (grown if shorter) with (5 k, trunc(226 - 1.87 n)),
  *  n = trunc(P(k / 10)); returns 50. */
 int sampleOilCalibration(const CubicCoefficients& c, PointList& scratch);
@@ -51,11 +41,6 @@ int sampleOilCompensation(const CubicCoefficients& c, PointList& cache);
 /** Moves point `index` of `curve` to x and to y, each only within its range; an index that
  *  names no point moves nothing. Returns whether the index named a point. */
 bool moveOilPoint(int x, int y, PointList& curve, int index);
-
-/** Read-out of a calibration drag: "<volts> V : <temp> deg C" (or deg F), volts of x / 50. */
-std::string oilCalibrationReadout(int x, int y, bool imperialUnits);
-/** Read-out of a compensation drag: "<temp> deg C:<percent> %" (or deg F). */
-std::string oilCompensationReadout(int x, int y, bool imperialUnits);
 
 /** Panel x of the dashed sensor marker: raw 0 .. 255 over 0 .. 250 px (5 V). */
 int oilSensorMarkerX(int oilSensorRaw);

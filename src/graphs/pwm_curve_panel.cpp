@@ -3,6 +3,7 @@
 #include <wx/dc.h>
 
 #include "graphs/pwm_curve_editor.h"
+#include "graphs/wx_conversions.h"
 #include "model/pwm_channel_layout.h"
 #include "model/tuning_model.h"
 
@@ -44,7 +45,7 @@ void PwmTpsPanel::draw(wxDC& dc) {
     drawAxes(dc);
 
     const auto lineA = lineASegment(computeLineA(curve));
-    dc.DrawLine(toWx(lineA[0]), toWx(lineA[1]));
+    dc.DrawLine(toWxPoint(lineA[0]), toWxPoint(lineA[1]));
     if (curve.size() >= 2) {
         drawDot(dc, curve[0].x - 3, curve[0].y - 5);
         drawDot(dc, curve[1].x - 5, curve[1].y - 7);
@@ -56,7 +57,7 @@ void PwmTpsPanel::draw(wxDC& dc) {
     for (int y = 0; y <= 270; y += 30) dc.DrawLine(195, y, 200, y);
     dc.DrawLine(200, 0, 200, 300);
     if (curve.size() >= 4) {
-        dc.DrawLine(toWx(curve[2]), toWx(curve[3]));
+        dc.DrawLine(toWxPoint(curve[2]), toWxPoint(curve[3]));
         drawDot(dc, curve[2].x - 3, curve[2].y - 5);
         drawDot(dc, curve[3].x - 5, curve[3].y - 7);
     }
@@ -72,8 +73,8 @@ void PwmTpsPanel::drawComparison(wxDC& dc, const TuningModel& other) {
     const PointList& curve = other.tpsCurve(m_channel);
     setComparisonPen(dc);
     const auto lineA = lineASegment(computeLineA(curve));
-    dc.DrawLine(toWx(lineA[0]), toWx(lineA[1]));
-    if (curve.size() >= 4) dc.DrawLine(toWx(curve[2]), toWx(curve[3]));
+    dc.DrawLine(toWxPoint(lineA[0]), toWxPoint(lineA[1]));
+    if (curve.size() >= 4) dc.DrawLine(toWxPoint(curve[2]), toWxPoint(curve[3]));
     for (std::size_t i = 0; i < curve.size() && i < 4; ++i) drawComparisonDot(dc, curve[i]);
 }
 

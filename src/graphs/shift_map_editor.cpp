@@ -1,7 +1,6 @@
 #include "graphs/shift_map_editor.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <locale>
 #include <optional>
@@ -11,11 +10,16 @@
 
 namespace {
 
+// Per pair of lines: the shift up (solid) and the shift back down (dashed) between two gears.
 const ShiftLineStyle kLineStyles[16] = {
-    {200, 0, 0, false},   {150, 0, 0, true},   {200, 200, 0, false},   {150, 150, 0, true},
-    {0, 200, 0, false},   {0, 120, 0, true},   {0, 0, 200, false},     {0, 0, 120, true},
-    {255, 0, 200, false}, {255, 0, 200, true}, {100, 100, 200, false}, {100, 100, 200, true},
-    {200, 0, 200, false}, {200, 0, 200, true}, {0, 0, 0, false},       {0, 0, 0, true},
+    {{200, 0, 0}, false},     {{150, 0, 0}, true},      // 1-2
+    {{200, 200, 0}, false},   {{150, 150, 0}, true},    // 2-3
+    {{0, 200, 0}, false},     {{0, 120, 0}, true},      // 3-4
+    {{0, 0, 200}, false},     {{0, 0, 120}, true},      // 4-5
+    {{255, 0, 200}, false},   {{255, 0, 200}, true},    // 5-6
+    {{100, 100, 200}, false}, {{100, 100, 200}, true},  // 6-7
+    {{200, 0, 200}, false},   {{200, 0, 200}, true},    // 7-8
+    {{0, 0, 0}, false},       {{0, 0, 0}, true},        // lock-up on, off
 };
 
 std::optional<float> parseDecimal(const std::string& text) {
@@ -88,16 +92,6 @@ const LineSet& shiftMap(const TuningModel& model, ShiftMapKind kind) {
     return kind == ShiftMapKind::Economy ? model.economyMap : model.sportMap;
 }
 
-int shiftLinesInUse(int gearCount, const LineSet& map) {
-    const long long wanted = 2LL * gearCount - 2;  // lines 0 .. 2N-3
-    const long long available = std::min<long long>(lockupOnLine, map.size());
-    return static_cast<int>(std::clamp<long long>(wanted, 0, available));
-}
-
-bool isLockupLine(int line) {
-    return line == lockupOnLine || line == lockupOffLine;
-}
-
 ShiftLineStyle shiftLineStyle(int line) {
     if (line < 0 || line >= 16) return {};
     return kLineStyles[line];
@@ -140,10 +134,6 @@ int scrollSpeedAxisLeft(int speedOffset) {
                                                            : speedOffset;
 }
 
-float tyreDiameter(float tyreWidth, float aspectRatio, float rimSize) {
-    return 2.0f * tyreWidth * aspectRatio / 2540.0f + rimSize;
-}
-
 bool refreshTyreSettings(TuningModel& model, const TyreFields& fields) {
     if (!model.tyreSettingsChanged) return false;
     model.tyreSettingsChanged = false;
@@ -153,14 +143,6 @@ bool refreshTyreSettings(TuningModel& model, const TyreFields& fields) {
     if (auto v = parseDecimal(fields.finalDriveRatio)) model.finalDriveRatio = *v;
     model.tyreDiameter = tyreDiameter(model.tyreWidth, model.aspectRatio, model.rimSize);
     return true;
-}
-
-int rpmReadout(float gearRatio, int speedKmh, float finalDriveRatio, float diameter) {
-    if (!(diameter > 0.0f)) return 0;
-    const double rpm =
-        2.0 * 104.3906 * gearRatio * speedKmh * static_cast<double>(finalDriveRatio) / diameter;
-    if (!std::isfinite(rpm)) return 0;
-    return static_cast<int>(std::clamp(rpm, static_cast<double>(INT_MIN), double(INT_MAX)));
 }
 
 ShiftMapEditor::ShiftMapEditor(TuningModel& model, GraphEditState& state, ShiftMapKind kind,

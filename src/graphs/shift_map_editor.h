@@ -6,14 +6,12 @@
 #include <string>
 
 #include "graphs/graph_edit_state.h"
+#include "live/rgb.h"
+#include "math/shift_map_units.h"
 #include "model/point.h"
 #include "model/tuning_model.h"
 
 enum class ShiftMapKind { Economy, Sport };
-
-/** Line indices of the torque-converter lock-up points. */
-constexpr int lockupOnLine = 14;
-constexpr int lockupOffLine = 15;
 
 /** Scroll of the speed axis: steps of 10 km/h within -20 .. 110. */
 constexpr int speedOffsetMin = -20;
@@ -29,17 +27,9 @@ constexpr int lockupLastPointX = 1249;
 LineSet& shiftMap(TuningModel& model, ShiftMapKind kind);
 const LineSet& shiftMap(const TuningModel& model, ShiftMapKind kind);
 
-/** Number of shift lines drawn and picked, lines 0 .. n-1: the 2N - 2 lines of N gears, none
- *  for N <= 1, never more than the map holds and never the lock-up lines 14 and 15, whatever
- *  byte a file or dump put into gearCount. */
-int shiftLinesInUse(int gearCount, const LineSet& map);
-
-/** Whether `line` holds lock-up points (14 ON, 15 OFF). */
-bool isLockupLine(int line);
-
 /** Colour and pen style of a line's connecting segments. */
 struct ShiftLineStyle {
-    unsigned char red = 0, green = 0, blue = 0;
+    Rgb colour;
     bool dashed = false;  ///< short dash; dots are always outlined solid
 };
 /** The style of line 0 .. 15; any other index draws solid black. */
@@ -69,9 +59,6 @@ int scrollSpeedAxisRight(int speedOffset);
 int scrollSpeedAxisLeft(int speedOffset);
 // The three speed labels of a page come from speedAxisLabels() in model/units.h.
 
-/** Overall tyre diameter in inches: two sidewalls of width x aspect / 100 mm, plus the rim. */
-float tyreDiameter(float tyreWidth, float aspectRatio, float rimSize);
-
 /** The texts of the tyre choices and the final-drive field. */
 struct TyreFields {
     std::string tyreWidth, rimSize, aspectRatio, finalDriveRatio;
@@ -79,11 +66,6 @@ struct TyreFields {
 /** When tyreSettingsChanged is set: clears it, takes each field that reads as a decimal number
  *  (others leave their value) and recomputes tyreDiameter. Returns whether it did. */
 bool refreshTyreSettings(TuningModel& model, const TyreFields& fields);
-
-/** Engine speed at `speedKmh` in the given gear: 2 x 104.3906 x ratio x speed x final drive /
- *  tyre diameter, truncated. A diameter that is not positive, or a result that is not finite,
- *  gives 0; the result is limited to the int range. */
-int rpmReadout(float gearRatio, int speedKmh, float finalDriveRatio, float tyreDiameter);
 
 /** What one motion step did. */
 struct ShiftDragResult {

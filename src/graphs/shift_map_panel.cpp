@@ -12,15 +12,14 @@
 #include <memory>
 #include <vector>
 
-namespace {
+#include "graphs/wx_conversions.h"
 
-wxColour lineColour(const ShiftLineStyle& style) {
-    return wxColour(style.red, style.green, style.blue);
-}
+namespace {
 
 // Width 2, short dash or solid as the line's style says.
 wxPen linePen(const ShiftLineStyle& style) {
-    return wxPen(lineColour(style), 2, style.dashed ? wxPENSTYLE_SHORT_DASH : wxPENSTYLE_SOLID);
+    return wxPen(toWxColour(style.colour), 2,
+                 style.dashed ? wxPENSTYLE_SHORT_DASH : wxPENSTYLE_SOLID);
 }
 
 // One polyline per line (a stroke per segment costs several times more); fewer than two
@@ -29,7 +28,7 @@ void drawSegments(wxDC& dc, const PointList& points, int speedOffset) {
     if (points.size() < 2) return;
     std::vector<wxPoint> line;
     line.reserve(points.size());
-    for (const Point& p : points) line.emplace_back(p.x, p.y);
+    for (const Point& p : points) line.push_back(toWxPoint(p));
     dc.DrawLines(static_cast<int>(line.size()), line.data(), shiftDisplayX(0, speedOffset), 0);
 }
 
@@ -73,9 +72,7 @@ void paintShiftGraph(wxDC& dc, const TuningModel& model, const ShiftGraphView& v
     dc.SetPen(wxPen(*wxBLACK, 2, wxPENSTYLE_SOLID));
     if (showsSpeedMarker(view.speedOffset) && model.speedMarker.size() >= 2) {
         // 250 km/h, fixed on the panel rather than scrolled with the map.
-        const Point& a = model.speedMarker[0];
-        const Point& b = model.speedMarker[1];
-        dc.DrawLine(a.x, a.y, b.x, b.y);
+        dc.DrawLine(toWxPoint(model.speedMarker[0]), toWxPoint(model.speedMarker[1]));
     }
 
     const int shiftLines = shiftLinesInUse(model.gearCount, map);
@@ -85,7 +82,7 @@ void paintShiftGraph(wxDC& dc, const TuningModel& model, const ShiftGraphView& v
     }
     // Dots are outlined solid, whatever the style of their line.
     for (int i = 0; i < shiftLines; ++i) {
-        drawDots(dc, map[i], view.speedOffset, lineColour(shiftLineStyle(i)));
+        drawDots(dc, map[i], view.speedOffset, toWxColour(shiftLineStyle(i).colour));
     }
     if (model.gearCount != 1 && view.liveDot) {
         dc.SetPen(wxPen(wxColour(255, 0, 0), 6, wxPENSTYLE_SOLID));
@@ -105,7 +102,7 @@ void paintShiftGraph(wxDC& dc, const TuningModel& model, const ShiftGraphView& v
     }
     for (int line : {lockupOnLine, lockupOffLine}) {
         if (line < static_cast<int>(map.size())) {
-            drawDots(dc, map[line], view.speedOffset, lineColour(shiftLineStyle(line)));
+            drawDots(dc, map[line], view.speedOffset, toWxColour(shiftLineStyle(line).colour));
         }
     }
 }

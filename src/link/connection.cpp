@@ -1,18 +1,12 @@
 #include "link/connection.h"
 
-#include <cctype>
 #include <fstream>
 
-#include "files/atomic_file.h"
+#include "link/serial_port.h"
 #include "model/notifier.h"
+#include "platform/atomic_file.h"
 
 namespace {
-
-bool isComName(const std::string& name) {
-    return name.size() >= 3 && std::toupper(static_cast<unsigned char>(name[0])) == 'C' &&
-           std::toupper(static_cast<unsigned char>(name[1])) == 'O' &&
-           std::toupper(static_cast<unsigned char>(name[2])) == 'M';
-}
 
 std::string trimmed(const std::string& text) {
     const char* space = " \t\r\n\v\f";

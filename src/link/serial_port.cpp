@@ -19,7 +19,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -186,36 +185,13 @@ bool isRealUart(const std::string& path) {
 std::string serialDevicePath(const std::string& name) {
     if (name.empty()) return "";
     if (name.find('/') != std::string::npos) return name;
-    bool comName = name.size() >= 3 && toupper(static_cast<unsigned char>(name[0])) == 'C' &&
-                   toupper(static_cast<unsigned char>(name[1])) == 'O' &&
-                   toupper(static_cast<unsigned char>(name[2])) == 'M';
-    if (!comName) return "/dev/" + name;
+    if (!isComName(name)) return "/dev/" + name;
     // COM followed by a number from 1 up; anything else names no port.
-    std::string digits = name.substr(3);
-    if (digits.empty() || digits.size() > 6 || digits[0] == '0') return "";
-    for (char c : digits) {
-        if (!isdigit(static_cast<unsigned char>(c))) return "";
-    }
-    return "/dev/ttyS" + std::to_string(std::stoul(digits) - 1);
+    const unsigned long number = comPortNumber(name);
+    return number == 0 ? "" : "/dev/ttyS" + std::to_string(number - 1);
 }
 
-SerialPort::~SerialPort() {
-    Close();
-}
-
-int SerialPort::Open(const char* name, int baudRate, int parity) {
-    Close();
-    m_lastError = OpenError{};
-    if (name == nullptr) return fail(OpenFailure::NoName, 0, kOpenNullName);
-    m_name = name;
-    m_baudRate = baudRate;
-    m_parity = parity;
-
-    const std::string path = serialDevicePath(m_name);
-    if (path.empty()) {
-        return fail(m_name.empty() ? OpenFailure::NoName : OpenFailure::NoSuchPort, 0,
-                    kOpenDeviceFailed);
-    }
+int SerialPort::openDevice(const std::string& path, int baudRate, int parity) {
     // Non-blocking only for the open itself, so a modem line without carrier does not hang it.
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return fail(failureOfOpenError(errno), errno, kOpenDeviceFailed);
@@ -267,61 +243,33 @@ int SerialPort::Open(const char* name, int baudRate, int parity) {
     return kOpenOk;
 }
 
-int SerialPort::fail(OpenFailure failure, int systemError, int result) {
-    m_lastError = OpenError{failure, systemError};
-    return result;
-}
-
 void SerialPort::Close() {
     if (m_fd < 0) return;
     releaseDevice(m_fd);
     m_fd = -1;
 }
 
-bool SerialPort::Write(const uint8_t* buffer, int count) {
-    if (m_fd < 0) return false;
-    if (count <= 0) return true;
-    if (buffer == nullptr) return false;
-    int done = 0;
-    while (done < count) {
-        ssize_t n = ::write(m_fd, buffer + done, static_cast<size_t>(count - done));
-        if (n > 0) {
-            done += static_cast<int>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+int SerialPort::writeSome(const uint8_t* buffer, int count) {
+    for (;;) {
+        const ssize_t n = ::write(m_fd, buffer, static_cast<size_t>(count));
+        if (n > 0) return static_cast<int>(n);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             pollfd p{m_fd, POLLOUT, 0};
-            if (poll(&p, 1, -1) < 0 && errno != EINTR) return false;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool SerialPort::WriteByte(uint8_t value) {
-    return Write(&value, 1);
-}
-
-int SerialPort::Read(uint8_t* buffer, int count) {
-    if (m_fd < 0 || buffer == nullptr || count <= 0) return 0;
-    int done = 0;
-    while (done < count) {
-        ssize_t n = ::read(m_fd, buffer + done, static_cast<size_t>(count - done));
-        if (n > 0) {
-            done += static_cast<int>(n);
-        } else if (n < 0 && errno == EINTR) {
+            if (poll(&p, 1, -1) < 0 && errno != EINTR) return 0;
             continue;
-        } else {
-            break;  // hang-up (0 or EIO) or another error: return what arrived
         }
+        return 0;
     }
-    return done;
 }
 
-uint8_t SerialPort::ReadByte() {
-    uint8_t value = 0;
-    return Read(&value, 1) == 1 ? value : 0;
+int SerialPort::readSome(uint8_t* buffer, int count) {
+    for (;;) {
+        const ssize_t n = ::read(m_fd, buffer, static_cast<size_t>(count));
+        if (n > 0) return static_cast<int>(n);
+        if (n < 0 && errno == EINTR) continue;
+        return 0;  // hang-up (0 or EIO) or another error
+    }
 }
 
 int SerialPort::BytesAvailable() {
@@ -371,25 +319,9 @@ bool SerialPort::HungUp() {
     return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
-std::string openFailureReason(const OpenError& error) {
-    if (const char* common = commonOpenFailureReason(error.failure)) return common;
-    if (error.failure == OpenFailure::PermissionDenied) {
-        return "permission denied (join the dialout group: sudo usermod -aG dialout $USER, "
-               "then log out and in again)";
-    }
-    char buffer[256];
-    const char* text = strerror_r(error.systemError, buffer, sizeof buffer);
-    return std::string("the system reports: ") + text;
-}
-
 std::string portDisplayName(const std::string& name) {
     const std::string path = serialDevicePath(name);
     return path.empty() || path == name ? name : name + " (" + path + ")";
-}
-
-std::string describeOpenFailure(const std::string& name, const OpenError& error) {
-    if (name.empty()) return "No port name given.";
-    return "Port " + portDisplayName(name) + ": " + openFailureReason(error) + ".";
 }
 
 std::vector<std::string> listSerialPorts() {

@@ -1,10 +1,13 @@
 #pragma once
 // The one wrapper through which every byte between the tool and the controller passes.
-// POSIX termios implementation; all operating-system calls live in serial_port.cpp.
+// serial_port_common.cpp holds what both systems share; every operating-system call lives in
+// serial_port.cpp (POSIX termios) or serial_port_win32.cpp.
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/port_open_reasons.h"
 
 /** Result codes of SerialPort::Open. Callers treat any non-zero code as "not connected". */
 enum SerialOpenResult : int {
@@ -14,24 +17,6 @@ enum SerialOpenResult : int {
     kOpenSettingsFailed = 4,
     kOpenDeviceFailed = 8,
     kOpenNullName = 16,
-};
-
-/** Why an Open failed, in the terms a user can act on. */
-enum class OpenFailure {
-    None,              ///< the last Open succeeded (or none ran)
-    NoName,            ///< no port name was given
-    NoSuchPort,        ///< the name names no device, or the device is not there
-    InUse,             ///< another program (or another tuner) has the port open
-    PermissionDenied,  ///< the user may not open the device
-    NotSerialPort,     ///< the path is a file or device that is not a serial line
-    SettingsRefused,   ///< the line refused 8N1 at the requested speed and parity
-    Other,             ///< any other operating-system error (see OpenError::systemError)
-};
-
-/** The reason of the last failed Open, with the operating-system error behind it (0 if none). */
-struct OpenError {
-    OpenFailure failure = OpenFailure::None;
-    int systemError = 0;
 };
 
 /**
@@ -79,6 +64,12 @@ public:
     int parity() const { return m_parity; }
 
 private:
+    /** Opens the device at `path` (Open has checked the name) with the line settings. */
+    int openDevice(const std::string& path, int baudRate, int parity);
+    /** Writes some of `count` (> 0) bytes and returns how many; 0 when the line failed. */
+    int writeSome(const uint8_t* buffer, int count);
+    /** Waits for and reads up to `count` (> 0) bytes; 0 when the line hung up or failed. */
+    int readSome(uint8_t* buffer, int count);
     /** Records why Open failed and returns its result code. */
     int fail(OpenFailure failure, int systemError, int result);
 
@@ -93,33 +84,11 @@ private:
  *  a path stays as it is; "" for "COM0" and other COM names that name no port. */
 std::string serialDevicePath(const std::string& name);
 
-/** The reason of `error` in plain words, with what to do about it, e.g. "permission denied;
- *  add your user to the dialout group (...)". Empty for OpenFailure::None. */
-std::string openFailureReason(const OpenError& error);
-
-/** The words of the failures every system names alike; nullptr for PermissionDenied and Other,
- *  which each system words itself, and "" for None. */
-inline const char* commonOpenFailureReason(OpenFailure failure) {
-    switch (failure) {
-        case OpenFailure::None:
-            return "";
-        case OpenFailure::NoName:
-            return "no port name given";
-        case OpenFailure::NoSuchPort:
-            return "no such port";
-        case OpenFailure::InUse:
-            return "in use by another program";
-        case OpenFailure::NotSerialPort:
-            return "not a serial port";
-        case OpenFailure::SettingsRefused:
-            return "the port refused the line settings (8 data bits, one stop bit, the speed "
-                   "and parity asked for)";
-        case OpenFailure::PermissionDenied:
-        case OpenFailure::Other:
-            break;
-    }
-    return nullptr;
-}
+/** Whether `name` begins with "COM", in any case. */
+bool isComName(const std::string& name);
+/** n of a port name "COMn", n from 1 up (at most six digits, no leading zero); 0 for every
+ *  other name, among them "COM0", "COM" and "COM1X". */
+unsigned long comPortNumber(const std::string& name);
 
 /** A port name with the device it opens when that differs: "COM3 (/dev/ttyS2)". */
 std::string portDisplayName(const std::string& name);

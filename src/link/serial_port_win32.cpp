@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdlib>
 
@@ -21,12 +20,6 @@ HANDLE handleOf(int fd) {
 }
 int fdOf(HANDLE handle) {
     return HandleToLong(handle);
-}
-
-bool isComName(const std::string& name) {
-    return name.size() >= 3 && toupper(static_cast<unsigned char>(name[0])) == 'C' &&
-           toupper(static_cast<unsigned char>(name[1])) == 'O' &&
-           toupper(static_cast<unsigned char>(name[2])) == 'M';
 }
 
 const char kDevicePrefix[] = "\\\\.\\";
@@ -100,31 +93,10 @@ std::string serialDevicePath(const std::string& name) {
     if (name.rfind("\\\\", 0) == 0) return name;  // already a device path
     if (!isComName(name)) return kDevicePrefix + name;
     // COM followed by a number from 1 up; anything else names no port.
-    std::string digits = name.substr(3);
-    if (digits.empty() || digits.size() > 6 || digits[0] == '0') return "";
-    for (char c : digits) {
-        if (!isdigit(static_cast<unsigned char>(c))) return "";
-    }
-    return kDevicePrefix + name;
+    return comPortNumber(name) == 0 ? "" : kDevicePrefix + name;
 }
 
-SerialPort::~SerialPort() {
-    Close();
-}
-
-int SerialPort::Open(const char* name, int baudRate, int parity) {
-    Close();
-    m_lastError = OpenError{};
-    if (name == nullptr) return fail(OpenFailure::NoName, 0, kOpenNullName);
-    m_name = name;
-    m_baudRate = baudRate;
-    m_parity = parity;
-
-    const std::string path = serialDevicePath(m_name);
-    if (path.empty()) {
-        return fail(m_name.empty() ? OpenFailure::NoName : OpenFailure::NoSuchPort, 0,
-                    kOpenDeviceFailed);
-    }
+int SerialPort::openDevice(const std::string& path, int baudRate, int parity) {
     // No sharing: a COM port is exclusive by nature, a second opener gets access denied.
     HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                 OPEN_EXISTING, 0, nullptr);
@@ -173,56 +145,26 @@ int SerialPort::Open(const char* name, int baudRate, int parity) {
     return kOpenOk;
 }
 
-int SerialPort::fail(OpenFailure failure, int systemError, int result) {
-    m_lastError = OpenError{failure, systemError};
-    return result;
-}
-
 void SerialPort::Close() {
     if (m_fd < 0) return;
     CloseHandle(handleOf(m_fd));
     m_fd = -1;
 }
 
-bool SerialPort::Write(const uint8_t* buffer, int count) {
-    if (m_fd < 0) return false;
-    if (count <= 0) return true;
-    if (buffer == nullptr) return false;
-    int done = 0;
-    while (done < count) {
-        DWORD written = 0;
-        if (!WriteFile(handleOf(m_fd), buffer + done, static_cast<DWORD>(count - done), &written,
-                       nullptr) ||
-            written == 0) {
-            return false;  // a removed adapter, or a line that takes nothing
-        }
-        done += static_cast<int>(written);
+int SerialPort::writeSome(const uint8_t* buffer, int count) {
+    DWORD written = 0;
+    if (!WriteFile(handleOf(m_fd), buffer, static_cast<DWORD>(count), &written, nullptr)) {
+        return 0;  // a removed adapter
     }
-    return true;
+    return static_cast<int>(written);  // 0 from a line that takes nothing
 }
 
-bool SerialPort::WriteByte(uint8_t value) {
-    return Write(&value, 1);
-}
-
-int SerialPort::Read(uint8_t* buffer, int count) {
-    if (m_fd < 0 || buffer == nullptr || count <= 0) return 0;
-    int done = 0;
-    while (done < count) {
-        DWORD n = 0;
-        if (!ReadFile(handleOf(m_fd), buffer + done, static_cast<DWORD>(count - done), &n,
-                      nullptr) ||
-            n == 0) {
-            break;  // the device failed or went away: return what arrived
-        }
-        done += static_cast<int>(n);
+int SerialPort::readSome(uint8_t* buffer, int count) {
+    DWORD n = 0;
+    if (!ReadFile(handleOf(m_fd), buffer, static_cast<DWORD>(count), &n, nullptr)) {
+        return 0;  // the device failed or went away
     }
-    return done;
-}
-
-uint8_t SerialPort::ReadByte() {
-    uint8_t value = 0;
-    return Read(&value, 1) == 1 ? value : 0;
+    return static_cast<int>(n);
 }
 
 int SerialPort::BytesAvailable() {
@@ -260,32 +202,11 @@ bool SerialPort::HungUp() {
     return !inputQueue(handleOf(m_fd), &waiting);
 }
 
-std::string openFailureReason(const OpenError& error) {
-    if (const char* common = commonOpenFailureReason(error.failure)) return common;
-    if (error.failure == OpenFailure::PermissionDenied) return "access denied";
-    char text[256] = {};
-    const DWORD n =
-        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                       static_cast<DWORD>(error.systemError), 0, text, sizeof text, nullptr);
-    std::string reason(text, n);
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
-                               reason.back() == '.' || reason.back() == ' ')) {
-        reason.pop_back();
-    }
-    if (reason.empty()) reason = "error " + std::to_string(error.systemError);
-    return "the system reports: " + reason;
-}
-
 std::string portDisplayName(const std::string& name) {
     // "COM3" opens \\.\COM3: the prefix tells the user nothing new.
     const std::string path = serialDevicePath(name);
     return path.empty() || path == kDevicePrefix + name || path == name ? name
                                                                         : name + " (" + path + ")";
-}
-
-std::string describeOpenFailure(const std::string& name, const OpenError& error) {
-    if (name.empty()) return "No port name given.";
-    return "Port " + portDisplayName(name) + ": " + openFailureReason(error) + ".";
 }
 
 std::vector<std::string> listSerialPorts() {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "files/atomic_file.h"
 #include "live/rgb.h"
 #include "model/point.h"
+#include "platform/atomic_file.h"
 
 constexpr size_t kGraphFrameSize = 18;
 /** The sixteen data bytes d0 .. d15 of a graph frame ('G' and 'P' left out). */

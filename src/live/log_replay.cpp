@@ -7,8 +7,8 @@
 #include <functional>
 #include <optional>
 
-#include "files/atomic_file.h"
 #include "live/live_csv.h"
+#include "platform/atomic_file.h"
 
 namespace {
 

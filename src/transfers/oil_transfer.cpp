@@ -1,7 +1,7 @@
 // Oil Compensation "Transfer": the calibration and compensation dots and the fitted cubics.
 
-#include "graphs/oil_curve_editor.h"
 #include "link/memory_layout.h"
+#include "math/oil_curve_units.h"
 #include "model/encodings.h"
 #include "transfers/fitted_values.h"
 #include "transfers/transfer_run.h"

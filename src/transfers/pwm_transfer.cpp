@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "graphs/pwm_curve_editor.h"
 #include "link/memory_items.h"
 #include "link/memory_layout.h"
+#include "math/pwm_curve_fits.h"
 #include "model/encodings.h"
 #include "model/notifier.h"
 #include "transfers/fitted_values.h"

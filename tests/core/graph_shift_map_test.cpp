@@ -316,11 +316,12 @@ TEST(ShiftMap, HelpTextsRatiosAndStyles) {
         EXPECT_EQ(shiftLineRatioGear(c.line), c.gear) << "line " << c.line;
     }
     const ShiftLineStyle down54 = shiftLineStyle(7);
-    EXPECT_EQ((std::array<int, 4>{down54.red, down54.green, down54.blue, down54.dashed}),
+    EXPECT_EQ((std::array<int, 4>{down54.colour.red, down54.colour.green, down54.colour.blue,
+                                  down54.dashed}),
               (std::array<int, 4>{0, 0, 120, 1}));
     EXPECT_FALSE(shiftLineStyle(14).dashed);
     EXPECT_TRUE(shiftLineStyle(15).dashed);
-    EXPECT_EQ(shiftLineStyle(40).red, 0);
+    EXPECT_EQ(shiftLineStyle(40).colour.red, 0);
 }
 
 }  // namespace

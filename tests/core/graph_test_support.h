@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "graphs/cubic_fit.h"
+#include "math/cubic_fit.h"
 #include "model/point.h"
 
 inline void PrintTo(const Point& p, std::ostream* os) {

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "files/atomic_file.h"
 #include "link/serial_port.h"
+#include "platform/atomic_file.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "files/atomic_file.h"
+#include "platform/atomic_file.h"
 #include "files/map_file.h"
 #include "graphs/curve_graph_panel.h"
 #include "gui_test_support.h"

@@ -1,11 +1,12 @@
+#include "math/cubic_fit.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "graph_test_support.h"
-#include "graphs/cubic_fit.h"
-#include "graphs/pwm_curve_editor.h"
+#include "math/pwm_curve_fits.h"
 #include "model/tuning_model.h"
 
 namespace {

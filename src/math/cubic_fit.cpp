@@ -1,4 +1,4 @@
-#include "graphs/cubic_fit.h"
+#include "math/cubic_fit.h"
 
 #include <algorithm>
 #include <array>
