@@ -257,24 +257,6 @@ int readBeforeSending(ControllerLink& link, StopFlag& stop, const std::string& f
     return -1;
 }
 
-// Reads the controller back after a send and writes again what differs.
-int verifySent(LinkContext& context, const MemoryImage& expected, const std::string& port) {
-    const VerifyOutcome outcome = verifyAndRepair(context, expected);
-    printMessages(context.messages);
-    context.messages.messages.clear();
-    const std::string text = verifyOutcomeText(outcome, expected);
-    if (!outcome.read) {
-        printError(text);
-        return kExitReadFailed;
-    }
-    if (!outcome.exact) {
-        printError(text);
-        return kExitDiffers;
-    }
-    std::printf("%s\n", text.c_str());
-    return kExitOk;
-}
-
 }  // namespace
 
 int sendCommand(int argc, char** argv) {
@@ -295,18 +277,11 @@ int sendCommand(int argc, char** argv) {
     const std::string& backupFolder = options.backupFolder;
     if (!backupFolder.empty() && !backupFolderUsable(backupFolder)) return kExitCannotUse;
     const std::string& path = line.operands.front();
-    const StreamWrites planned = planSendAll(map.model, map.settings);
-    if (!planned.ok) {
-        printError("Nothing was sent: cannot work out what Send Map To Chip writes: " +
-                   planned.error);
-        return kExitCannotUse;
-    }
     StopOnSignals signals;
     ControllerLink link;
     if (!openControllerLink(line.port, link, &signals.flag)) return kExitCannotUse;
     MemoryImage before{};
-    const bool readFirst = options.verify || !backupFolder.empty();
-    if (readFirst) {
+    if (options.verify || !backupFolder.empty()) {
         if (const int status = readBeforeSending(link, signals.flag, backupFolder, before);
             status >= 0)
             return status;
@@ -314,29 +289,38 @@ int sendCommand(int argc, char** argv) {
     RecordingNotifier messages;
     SendProgress progress;
     LinkContext context(link, messages, signals.flag, std::ref(progress));
-    bool sent = true;
-    if (options.changes) {
-        const std::vector<MemoryWrite> writes = changedWrites(planned.last, before);
-        if (writes.empty()) {
-            std::printf("the controller on %s already holds %s; nothing to send\n",
-                        line.port.c_str(), path.c_str());
-        } else {
-            sent = writeInOneStretch(context, writes, "Send Changes To Chip");
-            progress.clear();
-            std::printf("sent %zu bytes of %zu items that differ from %s\n", writes.size(),
-                        itemsTouched(writes), path.c_str());
-        }
-    } else {
-        sent = sendAllToController(context, map.model, map.settings);
-        progress.clear();
-        if (sent) std::printf("sent %s to %s\n", path.c_str(), line.port.c_str());
-    }
+    const SendScope scope = options.changes ? SendScope::Changes : SendScope::Everything;
+    const VerifiedSend sent =
+        sendAndVerify(context, map.model, map.settings, scope, before, options.verify);
+    progress.clear();
     printMessages(messages);
-    messages.messages.clear();
-    if (!sent) return kExitLineLost;
-    std::fflush(stdout);
-    if (!options.verify) return kExitOk;
-    return verifySent(context, expectedAfterSend(planned.last, before), line.port);
+    if (!sent.formed) {
+        printError("Nothing was sent: cannot work out what Send Map To Chip writes: " +
+                   sent.planError);
+        return kExitCannotUse;
+    }
+    if (!sent.sent) return kExitLineLost;
+    if (scope == SendScope::Everything) {
+        std::printf("sent %s to %s\n", path.c_str(), line.port.c_str());
+    } else if (sent.bytesWritten == 0) {
+        std::printf("the controller on %s already holds %s; nothing to send\n", line.port.c_str(),
+                    path.c_str());
+    } else {
+        std::printf("sent %zu bytes of %zu items that differ from %s\n", sent.bytesWritten,
+                    sent.itemsWritten, path.c_str());
+    }
+    if (!sent.verified) return kExitOk;
+    const std::string text = verifyOutcomeText(sent.verify, sent.expected);
+    if (!sent.verify.read) {
+        printError(text);
+        return kExitReadFailed;
+    }
+    if (!sent.verify.exact) {
+        printError(text);
+        return kExitDiffers;
+    }
+    std::printf("%s\n", text.c_str());
+    return kExitOk;
 }
 
 int verifyCommand(int argc, char** argv) {

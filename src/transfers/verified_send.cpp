@@ -3,6 +3,7 @@
 #include <set>
 
 #include "transfers/transfer_run.h"
+#include "transfers/transfers.h"
 
 bool controllerOwnsAddress(unsigned address) {
     for (int code = 1; code <= 5; ++code) {
@@ -93,4 +94,29 @@ std::string verifyOutcomeText(const VerifyOutcome& outcome, const MemoryImage& e
                 std::to_string(expected[a]);
     }
     return text;
+}
+
+VerifiedSend sendAndVerify(LinkContext& context, const TuningModel& model,
+                           const ControlSettings& settings, SendScope scope,
+                           const MemoryImage& before, bool verify) {
+    VerifiedSend out;
+    const StreamWrites planned = planSendAll(model, settings);
+    if (!planned.ok) {
+        out.planError = planned.error;
+        return out;
+    }
+    out.formed = true;
+    if (scope == SendScope::Changes) {
+        const std::vector<MemoryWrite> writes = changedWrites(planned.last, before);
+        out.bytesWritten = writes.size();
+        out.itemsWritten = itemsTouched(writes);
+        out.sent = writes.empty() || writeInOneStretch(context, writes, "Send Changes To Chip");
+    } else {
+        out.sent = sendAllToController(context, model, settings);
+    }
+    if (!out.sent || !verify) return out;
+    out.verified = true;
+    out.expected = expectedAfterSend(planned.last, before);
+    out.verify = verifyAndRepair(context, out.expected);
+    return out;
 }

@@ -52,3 +52,23 @@ VerifyOutcome verifyAndRepair(LinkContext& context, const MemoryImage& expected,
 
 /** "Sent and verified", or what still differs, one line per address naming its item. */
 std::string verifyOutcomeText(const VerifyOutcome& outcome, const MemoryImage& expected);
+
+/** Everything, as Send Map To Chip; or only the bytes that differ from the controller. */
+enum class SendScope { Everything, Changes };
+
+struct VerifiedSend {
+    bool formed = false;           ///< the plan could be worked out (every field sendable)
+    std::string planError;         ///< why not
+    bool sent = false;             ///< the writes ran to their end
+    std::size_t bytesWritten = 0;  ///< addresses written (Changes); 0 for Everything
+    std::size_t itemsWritten = 0;  ///< memory items they belong to (Changes)
+    bool verified = false;         ///< a read-back was asked for
+    VerifyOutcome verify;
+    MemoryImage expected{};
+};
+
+/** Sends `model` and `settings` to a controller that held `before` (read just now), then, with
+ *  `verify`, reads back and repairs. Everything sends the classic stream unchanged. */
+VerifiedSend sendAndVerify(LinkContext& context, const TuningModel& model,
+                           const ControlSettings& settings, SendScope scope,
+                           const MemoryImage& before, bool verify);

@@ -18,7 +18,9 @@ namespace {
 // The controller holds the plan's bytes at every address the send writes.
 void expectHoldsPlan(const Bytes& memory, const LastWrites& plan) {
     for (unsigned a = 0; a < kControllerMemorySize; ++a) {
-        if (plan[a]) EXPECT_EQ(memory[a], *plan[a]) << "address " << a;
+        if (plan[a]) {
+            EXPECT_EQ(memory[a], *plan[a]) << "address " << a;
+        }
     }
 }
 
