@@ -1,5 +1,7 @@
 #include "model/control_settings.h"
 
+#include "model/field_table.h"
+
 namespace {
 
 std::vector<std::string> numberItems(int first, int last, int step) {
@@ -77,5 +79,5 @@ bool ControlSettings::operator==(const ControlSettings& o) const {
 }
 
 std::string gearRatioControl(int gear) {
-    return "ID_TEXTCTRL" + std::to_string(10 + gear);
+    return gearRatioField(gear).control;
 }
