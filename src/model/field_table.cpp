@@ -409,6 +409,37 @@ bool fieldAccepts(const FieldRow& row, long long value) {
     return value >= row.range.low && value <= row.range.high;
 }
 
+bool sameSetting(const FieldRow& row, const ControlSettings& a, const ControlSettings& b) {
+    switch (row.format) {
+        case F::WholeNumber:
+        case F::Decimal:
+            return row.textIn(a) == row.textIn(b);
+        case F::Choice:
+            return row.indexIn(a) == row.indexIn(b);
+        case F::TickBox:
+            return row.tickIn(a) == row.tickIn(b);
+        default:
+            return true;
+    }
+}
+
+void copySetting(const FieldRow& row, const ControlSettings& from, ControlSettings& to) {
+    switch (row.format) {
+        case F::WholeNumber:
+        case F::Decimal:
+            row.text(to) = row.textIn(from);
+            break;
+        case F::Choice:
+            row.index(to) = row.indexIn(from);
+            break;
+        case F::TickBox:
+            row.tick(to) = row.tickIn(from);
+            break;
+        default:
+            break;
+    }
+}
+
 std::string fieldText(const FieldRow& row, const ControlSettings& settings) {
     switch (row.format) {
         case F::WholeNumber:

@@ -116,6 +116,12 @@ std::string fieldRangeText(const FieldRow& row);
 /** Whether a value (whole number, or hundredths for Decimal) lies in the row's range. */
 bool fieldAccepts(const FieldRow& row, long long value);
 
+/** Whether two settings structs hold the same value for a setting held in a control (true for
+ *  settings the model holds). */
+bool sameSetting(const FieldRow& row, const ControlSettings& a, const ControlSettings& b);
+/** Copies a setting held in a control from one settings struct into another. */
+void copySetting(const FieldRow& row, const ControlSettings& from, ControlSettings& to);
+
 /** A setting held in a control as its control shows it: the text of a text field, the selected
  *  item of a choice ("" when none is selected), "1" or "0" for a check box. "" for settings the
  *  model holds. */
