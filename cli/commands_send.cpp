@@ -14,6 +14,7 @@
 #include "files/map_file.h"
 #include "link/link_worker.h"
 #include "link/memory_layout.h"
+#include "model/field_table.h"
 #include "model/solenoid_table_rules.h"
 #include "transfers/send_plan.h"
 #include "transfers/transfer_checks.h"
@@ -133,7 +134,8 @@ std::string describeAddress(unsigned address) {
         const MemoryItem& item = memoryItem(id);
         if (!out.empty()) out += " / ";
         out += item.name;
-        if (item.control[0] != '\0') out += std::string(" (") + item.control + ")";
+        if (const FieldRow* field = fieldHoldingItem(id); field && field->inControl())
+            out += " (" + fieldDisplayName(*field) + ")";
     }
     return out;
 }

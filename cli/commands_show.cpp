@@ -42,6 +42,16 @@ const char* yesNo(bool b) {
     return b ? "yes" : "no";
 }
 
+// "Make Digital": the channels 6..9 of bits 0..3.
+std::string makeDigitalText(int bits) {
+    std::string digital;
+    for (int channel = 6; channel <= 9; ++channel) {
+        if ((bits >> (channel - 6)) & 1)
+            digital += (digital.empty() ? "CH" : " CH") + std::to_string(channel);
+    }
+    return digital.empty() ? "none" : digital;
+}
+
 // Graph pixels to the units of each graph.
 int kmh(const Point& p) {
     return p.x / 5;
@@ -59,33 +69,34 @@ int curveY(const Point& p) {
     return (graphHeight - p.y) / 3;
 }
 
+// The settings the file keeps, in file order; the A650E table, the graphs and the solenoid table
+// have sections of their own.
 void settingsSection(const TuningModel& m, const ControlSettings& s) {
-    static const char* const kGear[] = {"1st", "2nd", "3rd", "4th", "5th", "6th", "7th", "8th"};
     std::printf("Settings\n");
-    row("Number of gears", std::to_string(m.gearCount));
-    row("Max RPM after gear down", s.maxRpmAfterGearDown);
-    row("Min RPM after gear up", s.minRpmAfterGearUp);
-    row("Gear down when RPM <", s.gearDownRpm);
-    row("Gear up when RPM >", s.gearUpRpm);
-    row("Number of pulses per rev X2", choiceText(enginePulsesItems(), s.enginePulsesIndex));
-    row("Enable Torque Lockup", yesNo(s.lockupTicked));
-    row("Tire Size (mm)", choiceText(tyreWidthItems(), s.tyreWidthIndex));
-    row("Rim Size", choiceText(rimSizeItems(), s.rimSizeIndex));
-    row("Aspect Ratio %", choiceText(aspectRatioItems(), s.aspectRatioIndex));
-    row("Final Drive Ratio", s.finalDriveRatio);
-    row("Pulses Per Revolution", choiceText(speedPulsesItems(), s.speedPulsesIndex));
-    row("Transfer Case Ratio", s.transferCaseRatio);
-    std::string ratios;
-    for (std::size_t g = 0; g < s.gearRatios.size(); ++g)
-        ratios += std::string(g ? "  " : "") + kGear[g] + " " + s.gearRatios[g];
-    row("Gear ratios", ratios);
-    std::string digital;
-    for (int channel = 6; channel <= 9; ++channel) {
-        if ((m.makeDigitalBits >> (channel - 6)) & 1)
-            digital += (digital.empty() ? "CH" : " CH") + std::to_string(channel);
+    for (const FieldRow* f : fieldsInFileOrder()) {
+        if (f->page == FieldPage::A650e || f->page == FieldPage::Solenoids) continue;
+        switch (f->format) {
+            case FieldFormat::GearButtons:
+                row(f->label, std::to_string(f->modelIntIn(m, 0)));
+                break;
+            case FieldFormat::WholeNumber:
+            case FieldFormat::Decimal:
+                row(f->label, f->textIn(s));
+                break;
+            case FieldFormat::Choice:
+                row(f->label, choiceText(f->choiceItems(), f->indexIn(s)));
+                break;
+            case FieldFormat::TickBox:
+                row(f->label, yesNo(f->tickIn(s)));
+                break;
+            case FieldFormat::Bits:
+                row(f->label, makeDigitalText(f->modelIntIn(m, 0)));
+                break;
+            case FieldFormat::Lines:
+            case FieldFormat::Points:
+                break;
+        }
     }
-    row("Make Digital", digital.empty() ? "none" : digital);
-    row("A650E", yesNo(s.a650eTicked));
 }
 
 void a650eSection(const ControlSettings& s) {

@@ -5,16 +5,13 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "files/map_file.h"
-#include "link/memory_items.h"
 #include "link/memory_layout.h"
 #include "model/encodings.h"
+#include "model/field_table.h"
 #include "model/notifier.h"
 #include "model/numeric_fields.h"
 
 namespace {
-
-using T = TuningModel;
 
 /** A value as the file stores it (`key`: equal keys, equal bytes) and as the user reads it. */
 struct Value {
@@ -64,33 +61,19 @@ Value choiceValue(int index, const std::vector<std::string>& items) {
     return {formatInt(index), "(no selection)"};
 }
 
-const ItemField& fieldOfControl(const std::string& control) {
-    for (const ItemField& f : itemFields()) {
-        if (control == memoryItem(f.item).control) return f;
-    }
-    throw std::logic_error("no memory item holds " + control);
-}
-
-// The settings' accessors hand out references, so they are read from copies.
-Value settingValue(const ItemField& f, ControlSettings& s) {
-    switch (f.rule) {
-        case FieldRule::RpmText:
-            return wholeValue(f.text(s));
-        case FieldRule::DecimalText:
-            return decimalValue(f.text(s));
-        case FieldRule::Choice:
-            return choiceValue(f.index(s), f.choiceItems());
-        case FieldRule::TickNonZero:
-        case FieldRule::TickExactlyOne:
-            return tickValue(f.tick(s));
-        case FieldRule::A650eText: {
-            const Encoding e = memoryItem(f.item).encoding;
-            const std::string& text = s.a650eText(f.a650eField);
-            const bool ratio = e == Encoding::Ratio100 || e == Encoding::Ratio100Minus255;
-            return ratio ? decimalValue(text) : wholeValue(text);
-        }
+// A setting held in a control, as the file stores it.
+Value settingValue(const FieldRow& f, const ControlSettings& s) {
+    switch (f.format) {
+        case FieldFormat::WholeNumber:
+            return wholeValue(f.textIn(s));
+        case FieldFormat::Decimal:
+            return decimalValue(f.textIn(s));
+        case FieldFormat::Choice:
+            return choiceValue(f.indexIn(s), f.choiceItems());
+        case FieldFormat::TickBox:
+            return tickValue(f.tickIn(s));
         default:
-            throw std::logic_error(std::string(memoryItem(f.item).name) + " is not a setting");
+            throw std::logic_error(std::string(f.key) + " is not held in a control");
     }
 }
 
@@ -180,52 +163,53 @@ std::string shiftLineName(int line) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The stretches of the file that the model holds, by their name in mapFileLayout().
+// How the points of each graph the file keeps are shown, by the key of its setting.
 
-enum class Kind { ShiftMap, RpmMap, Points, GearCount, MakeDigital, SolenoidMasks };
-
-struct ModelStretch {
-    const char* control;
-    Kind kind;
-    MapDiffGroup group;
-    const char* title = nullptr;  ///< shift maps: the page's name; otherwise the file's label
-    LineSet T::*lines = nullptr;
-    PointList T::*points = nullptr;
-    const PointUnits* units = nullptr;
+struct PointShow {
+    const char* key;
+    const PointUnits* units;
     PointName name = numberedPoint;
 };
 
-using G = MapDiffGroup;
-
 // clang-format off
-const ModelStretch kModelStretches[] = {
-    {"economyMap", Kind::ShiftMap, G::ShiftMap, "Economy Map", &T::economyMap, nullptr, &kShiftUnits},
-    {"sportMap",   Kind::ShiftMap, G::ShiftMap, "Sport Map",   &T::sportMap,   nullptr, &kShiftUnits},
-    {"rpmMap",     Kind::RpmMap,   G::RpmMap,   "RPM Map",     &T::rpmMap,     nullptr, &kRpmUnits},
-    {"gearCount",       Kind::GearCount,     G::Setting},
-    {"makeDigitalBits", Kind::MakeDigital,   G::Setting},
-    {"parkMask .. ebMask4", Kind::SolenoidMasks, G::SolenoidTable},
-    {"spareCurve",   Kind::Points, G::PwmCurve, nullptr, nullptr, &T::spareCurve,   &kSpareUnits},
-    {"ch6TpsCurve",  Kind::Points, G::PwmCurve, nullptr, nullptr, &T::ch6TpsCurve,  &kTpsUnits},
-    {"ch7TpsCurve",  Kind::Points, G::PwmCurve, nullptr, nullptr, &T::ch7TpsCurve,  &kTpsUnits},
-    {"ch8TpsCurve",  Kind::Points, G::PwmCurve, nullptr, nullptr, &T::ch8TpsCurve,  &kTpsUnits},
-    {"ch9TpsCurve",  Kind::Points, G::PwmCurve, nullptr, nullptr, &T::ch9TpsCurve,  &kTpsUnits},
-    {"ch6DutyCurve", Kind::Points, G::PwmCurve, nullptr, nullptr, &T::ch6DutyCurve, &kDutyUnits},
-    {"ch7DutyCurve", Kind::Points, G::PwmCurve, nullptr, nullptr, &T::ch7DutyCurve, &kDutyUnits},
-    {"ch8DutyCurve", Kind::Points, G::PwmCurve, nullptr, nullptr, &T::ch8DutyCurve, &kDutyUnits},
-    {"ch9DutyCurve", Kind::Points, G::PwmCurve, nullptr, nullptr, &T::ch9DutyCurve, &kDutyUnits},
-    {"oilCalibrationCurves",  Kind::Points, G::OilCurve, nullptr, nullptr,
-     &T::oilCalibrationCurves,  &kOilCalibrationUnits,  oilCalibrationName},
-    {"oilCompensationCurves", Kind::Points, G::OilCurve, nullptr, nullptr,
-     &T::oilCompensationCurves, &kOilCompensationUnits, oilCompensationName},
+const PointShow kPointShows[] = {
+    {"economyMap", &kShiftUnits},
+    {"sportMap",   &kShiftUnits},
+    {"rpmMap",     &kRpmUnits},
+    {"spareCurve",   &kSpareUnits},
+    {"ch6TpsCurve",  &kTpsUnits},
+    {"ch7TpsCurve",  &kTpsUnits},
+    {"ch8TpsCurve",  &kTpsUnits},
+    {"ch9TpsCurve",  &kTpsUnits},
+    {"ch6DutyCurve", &kDutyUnits},
+    {"ch7DutyCurve", &kDutyUnits},
+    {"ch8DutyCurve", &kDutyUnits},
+    {"ch9DutyCurve", &kDutyUnits},
+    {"oilCalibrationCurves",  &kOilCalibrationUnits,  oilCalibrationName},
+    {"oilCompensationCurves", &kOilCompensationUnits, oilCompensationName},
 };
 // clang-format on
 
-const ModelStretch* modelStretch(const std::string& control) {
-    for (const ModelStretch& s : kModelStretches) {
-        if (control == s.control) return &s;
+using G = MapDiffGroup;
+
+MapDiffGroup pointGroup(const FieldRow& f) {
+    switch (f.file.encoding) {
+        case Encoding::ShiftPoint:
+            return G::ShiftMap;
+        case Encoding::RpmPoint:
+            return G::RpmMap;
+        case Encoding::OilPoint:
+            return G::OilCurve;
+        default:
+            return G::PwmCurve;
     }
-    return nullptr;
+}
+
+const PointShow& pointShow(const FieldRow& f) {
+    for (const PointShow& s : kPointShows) {
+        if (std::string(f.key) == s.key) return s;
+    }
+    throw std::logic_error(std::string("the points of ") + f.key + " are not compared");
 }
 
 // "Make Digital" holds the channels 6..9 in bits 0..3; other bits are kept as the byte they make.
@@ -246,46 +230,39 @@ public:
            const ControlSettings& sb)
         : m_a(a), m_b(b), m_sa(sa), m_sb(sb) {}
 
-    void stretch(const MapFileEntry& entry) {
-        const std::string control = entry.control;
-        if (control.rfind("ID_", 0) == 0) {
-            const ItemField& f = fieldOfControl(control);
-            add(G::Setting, entry.label, settingValue(f, m_sa), settingValue(f, m_sb), control);
-            return;
-        }
-        const ModelStretch* s = modelStretch(control);
-        if (!s) throw std::logic_error("the map file stretch " + control + " is not compared");
-        switch (s->kind) {
-            case Kind::ShiftMap:
-                for (int line = 0; line < kShiftMapLineCount; ++line) {
-                    const std::string name = std::string(s->title) + ", " + shiftLineName(line);
-                    linePoints(*s, line, shiftMapLinePoints(line), name);
-                }
-                break;
-            case Kind::RpmMap:
-                for (int line = 0; line < kRpmMapLineCount; ++line) {
+    void setting(const FieldRow& f) {
+        switch (f.format) {
+            case FieldFormat::Lines: {
+                const bool shift = f.file.encoding == Encoding::ShiftPoint;
+                const int lineCount = shift ? kShiftMapLineCount : kRpmMapLineCount;
+                for (int line = 0; line < lineCount; ++line) {
                     const std::string name =
-                        std::string(s->title) + (line == 0 ? ", upshift line" : ", downshift line");
-                    linePoints(*s, line, kRpmMapLinePoints, name);
+                        std::string(f.label) + ", " +
+                        (shift ? shiftLineName(line)
+                               : std::string(line == 0 ? "upshift line" : "downshift line"));
+                    linePoints(f, line, shift ? shiftMapLinePoints(line) : kRpmMapLinePoints, name);
                 }
                 break;
-            case Kind::Points:
-                points(*s, m_a.*s->points, m_b.*s->points, static_cast<int>(entry.length / 2),
-                       entry.label);
+            }
+            case FieldFormat::Points:
+                points(f, m_a.*f.points, m_b.*f.points, static_cast<int>(f.file.length / 2),
+                       f.label);
                 break;
-            case Kind::GearCount:
-                add(s->group, entry.label, {formatInt(m_a.gearCount), formatInt(m_a.gearCount)},
-                    {formatInt(m_b.gearCount), formatInt(m_b.gearCount)});
+            case FieldFormat::GearButtons: {
+                const int a = f.modelIntIn(m_a, 0), b = f.modelIntIn(m_b, 0);
+                add(G::Setting, f, {formatInt(a), formatInt(a)}, {formatInt(b), formatInt(b)});
                 break;
-            case Kind::MakeDigital:
-                add(s->group, entry.label, makeDigitalValue(m_a.makeDigitalBits),
-                    makeDigitalValue(m_b.makeDigitalBits));
-                break;
-            case Kind::SolenoidMasks:
+            }
+            case FieldFormat::Bits:
+                if (f.page != FieldPage::Solenoids) {
+                    add(G::Setting, f, makeDigitalValue(f.modelIntIn(m_a, 0)),
+                        makeDigitalValue(f.modelIntIn(m_b, 0)));
+                    break;
+                }
                 for (int row = 0; row < solenoidRowCount; ++row) {
                     const auto r = static_cast<SolenoidRow>(row);
                     for (int channel = 1; channel <= 8; ++channel) {
-                        add(s->group,
+                        add(G::SolenoidTable,
                             std::string("Solenoid table, ") + kSolenoidRowLabels[row] + ", CH" +
                                 formatInt(channel),
                             tickValue(m_a.solenoids.isSet(r, channel)),
@@ -293,30 +270,39 @@ public:
                     }
                 }
                 break;
+            default:
+                add(G::Setting, f, settingValue(f, m_sa), settingValue(f, m_sb));
+                break;
         }
     }
 
     std::vector<MapDiffItem> items;
 
 private:
-    void add(MapDiffGroup group, std::string name, const Value& a, const Value& b,
-             std::string control = {}) {
+    void add(MapDiffGroup group, std::string name, const Value& a, const Value& b) {
         if (a.key == b.key) return;
-        items.push_back({group, std::move(name), a.shown, b.shown, std::move(control)});
+        items.push_back({group, std::move(name), a.shown, b.shown, {}, nullptr});
+    }
+    // A setting: named by label and page, with its control where one holds it.
+    void add(MapDiffGroup group, const FieldRow& f, const Value& a, const Value& b) {
+        if (a.key == b.key) return;
+        items.push_back(
+            {group, fieldDisplayName(f), a.shown, b.shown, f.inControl() ? f.control : "", &f});
     }
 
     // Points the file keeps of one line; a list shorter than that shows "(none)".
-    void linePoints(const ModelStretch& s, int line, int count, const std::string& name) {
+    void linePoints(const FieldRow& f, int line, int count, const std::string& name) {
         static const PointList kNoLine;
-        const LineSet& a = m_a.*s.lines;
-        const LineSet& b = m_b.*s.lines;
-        points(s, line < static_cast<int>(a.size()) ? a[line] : kNoLine,
+        const LineSet& a = m_a.*f.lines;
+        const LineSet& b = m_b.*f.lines;
+        points(f, line < static_cast<int>(a.size()) ? a[line] : kNoLine,
                line < static_cast<int>(b.size()) ? b[line] : kNoLine, count, name);
     }
 
-    void points(const ModelStretch& s, const PointList& a, const PointList& b, int count,
+    void points(const FieldRow& f, const PointList& a, const PointList& b, int count,
                 const std::string& label) {
-        const PointUnits& units = *s.units;
+        const PointShow& show = pointShow(f);
+        const PointUnits& units = *show.units;
         for (int i = 0; i < count; ++i) {
             const bool inA = i < static_cast<int>(a.size());
             const bool inB = i < static_cast<int>(b.size());
@@ -326,8 +312,12 @@ private:
             const auto shown = [&](bool in, const StoredPoint& stored) {
                 return in ? units.shown(i, stored) : std::string("(none)");
             };
-            items.push_back(
-                {s.group, s.name(label, i), shown(inA, storedA), shown(inB, storedB), {}});
+            items.push_back({pointGroup(f),
+                             show.name(label, i),
+                             shown(inA, storedA),
+                             shown(inB, storedB),
+                             {},
+                             nullptr});
         }
     }
 
@@ -357,7 +347,7 @@ constexpr GroupNoun kGroupNouns[] = {
 std::vector<MapDiffItem> diffMaps(const TuningModel& modelA, const ControlSettings& settingsA,
                                   const TuningModel& modelB, const ControlSettings& settingsB) {
     Differ differ(modelA, settingsA, modelB, settingsB);
-    for (const MapFileEntry& entry : mapFileLayout()) differ.stretch(entry);
+    for (const FieldRow* f : fieldsInFileOrder()) differ.setting(*f);
     return std::move(differ.items);
 }
 

@@ -5,13 +5,14 @@
 // by less than one stored step is not a difference. What a map file does not hold (the A650E
 // slopes, choices 6 and 7, the CH9 column) is not compared.
 //
-// Walks mapFileLayout(), so a stretch added to the file is compared or fails the tests; settings
-// take their rule from the memory items of their control.
+// Walks the file places of the field table, so a setting added to the file is compared or fails
+// the tests; settings are named by label and page.
 
 #include <string>
 #include <vector>
 
 #include "model/control_settings.h"
+#include "model/field_table.h"
 #include "model/tuning_model.h"
 
 /** What kind of item differs. */
@@ -20,7 +21,8 @@ enum class MapDiffGroup { Setting, ShiftMap, RpmMap, PwmCurve, OilCurve, Solenoi
 /** One item whose stored value differs. */
 struct MapDiffItem {
     MapDiffGroup group;
-    /** "Final Drive Ratio", "Economy Map, line 2-3, point 4", "Solenoid table, Park, CH3" */
+    /** "Final Drive Ratio on Main Setup", "Economy Map, line 2-3, point 4",
+     *  "Solenoid table, Park, CH3" */
     std::string name;
     /** The values in their units: "3.26", "52 km/h, 40 %", "185", "ticked". Text that is not a
      *  number is shown quoted with "(not a number)". */
@@ -28,6 +30,8 @@ struct MapDiffItem {
     std::string valueB;
     /** The control that holds a setting ("ID_TEXTCTRL10", "ID_CHOICE1"); empty for the rest. */
     std::string control;
+    /** The setting (settings only; nullptr for points and solenoid cells). */
+    const FieldRow* field = nullptr;
 };
 
 /** Every item of the map file whose stored value differs between A and B, in file order. The

@@ -20,6 +20,7 @@
 
 #include "platform/atomic_file.h"
 #include "model/control_settings.h"
+#include "model/field_table.h"
 #include "model/tuning_model.h"
 
 struct SolenoidTableState;
@@ -34,11 +35,13 @@ extern const char* const kMapListingFileName;  // "PC MAP.txt"
 /** One stretch of the file and what it holds. */
 struct MapFileEntry {
     const char* label;    ///< what the user knows it as, e.g. "Final Drive Ratio"
-    const char* control;  ///< control or model name, e.g. "ID_TEXTCTRL10", "economyMap"
+    const char* control;  ///< control, or the key of a setting the model holds ("economyMap")
     unsigned offset;
     unsigned length;
+    const FieldRow* field;  ///< the setting
 };
-/** Every stretch of the file in order; they follow each other without gaps up to 621. */
+/** Every stretch of the file in order: the file places of the field table, which follow each
+ *  other without gaps up to 621. */
 std::vector<MapFileEntry> mapFileLayout();
 
 // ---------------------------------------------------------------------------------------------
@@ -82,10 +85,11 @@ MapFileSave saveMapFile(const std::string& path, const TuningModel& model,
 
 /** A value of the file that could not be used as it stands. */
 struct MapFileProblem {
-    std::string field;  ///< label and control, e.g. "Tire Size (mm)" (ID_CHOICE1)
+    std::string field;  ///< label and page, e.g. "Tire Size (mm)" on Main Setup
     unsigned offset;
     int byte;
     std::string message;
+    const FieldRow* setting = nullptr;
 };
 
 /** What a map file holds, laid over the model and settings it was decoded against. */

@@ -14,83 +14,8 @@ using Id = MemoryItemId;
 using R = FieldRule;
 using W = ItemWriter;
 
-// Accessors. Templates give one plain function per field, so a row holds a function pointer.
-template <std::string ControlSettings::*M>
-std::string& textOf(ControlSettings& s) {
-    return s.*M;
-}
-template <int Gear>
-std::string& gearRatioText(ControlSettings& s) {
-    return s.gearRatios[Gear - 1];
-}
-template <int ControlSettings::*M>
-int& indexOf(ControlSettings& s) {
-    return s.*M;
-}
-template <bool ControlSettings::*M>
-bool& tickOf(ControlSettings& s) {
-    return s.*M;
-}
-template <int TuningModel::*M>
-int& modelIntOf(TuningModel& m, int) {
-    return m.*M;
-}
-int& solenoidRowMask(TuningModel& m, int row) {
-    return m.solenoids.rowMask(static_cast<SolenoidRow>(row));
-}
-int& channel9Mask(TuningModel& m, int index) {
-    static int SolenoidTable::*const masks[] = {&SolenoidTable::channel9MaskA,
-                                                &SolenoidTable::channel9MaskB,
-                                                &SolenoidTable::channel9MaskC};
-    return m.solenoids.*masks[index];
-}
-
-// Row builders, one per kind of field.
 ItemField row(Id id, R rule, W writer) {
-    ItemField f{id, rule, writer};
-    return f;
-}
-ItemField lines(Id id, R rule, W writer, LineSet TuningModel::*member) {
-    ItemField f = row(id, rule, writer);
-    f.lines = member;
-    return f;
-}
-ItemField points(Id id, R rule, W writer, PointList TuningModel::*member, int first) {
-    ItemField f = row(id, rule, writer);
-    f.points = member;
-    f.firstPoint = first;
-    return f;
-}
-ItemField modelInts(Id id, R rule, W writer, int& (*get)(TuningModel&, int)) {
-    ItemField f = row(id, rule, writer);
-    f.modelInt = get;
-    return f;
-}
-ItemField text(Id id, R rule, std::string& (*get)(ControlSettings&)) {
-    ItemField f = row(id, rule, W::MainSetup);
-    f.text = get;
-    return f;
-}
-ItemField choice(Id id, W writer, int& (*get)(ControlSettings&),
-                 const std::vector<std::string>& (*items)()) {
-    ItemField f = row(id, R::Choice, writer);
-    f.index = get;
-    f.choiceItems = items;
-    return f;
-}
-ItemField tick(Id id, R rule, W writer, bool& (*get)(ControlSettings&),
-               bool TuningModel::*mirror = nullptr) {
-    ItemField f = row(id, rule, writer);
-    f.tick = get;
-    f.mirror = mirror;
-    return f;
-}
-ItemField a650e(Id id) {
-    ItemField f = row(id, R::A650eText, W::A650e);
-    const int index = a650eFieldIndex(memoryItem(id).control);
-    if (index < 0) throw std::logic_error(std::string(memoryItem(id).name) + " has no A650E field");
-    f.a650eField = static_cast<A650eField>(index);
-    return f;
+    return ItemField{id, rule, writer};
 }
 ItemField constant(Id id, W writer, int value) {
     ItemField f = row(id, R::Constant, writer);
@@ -98,91 +23,102 @@ ItemField constant(Id id, W writer, int value) {
     return f;
 }
 
-using T = TuningModel;
-using S = ControlSettings;
-
 // clang-format off
-std::vector<ItemField> buildTable() {
-    return {
-        lines(Id::EconomyMap, R::ShiftMap, W::EconomyMap, &T::economyMap),
-        lines(Id::SportMap,   R::ShiftMap, W::SportMap,   &T::sportMap),
-        modelInts(Id::GearCount, R::GearCount, W::MainSetup, modelIntOf<&T::gearCount>),
-        text(Id::MaxRpmAfterGearDown, R::RpmText, textOf<&S::maxRpmAfterGearDown>),
-        text(Id::MinRpmAfterGearUp,   R::RpmText, textOf<&S::minRpmAfterGearUp>),
-        text(Id::GearDownRpm,         R::RpmText, textOf<&S::gearDownRpm>),
-        text(Id::GearUpRpm,           R::RpmText, textOf<&S::gearUpRpm>),
-        choice(Id::EnginePulsesChoice, W::MainSetup, indexOf<&S::enginePulsesIndex>, enginePulsesItems),
-        tick(Id::TorqueLockup, R::TickNonZero, W::MainSetup, tickOf<&S::lockupTicked>, &T::lockupEnabled),
-        choice(Id::TyreWidthChoice,   W::MainSetup, indexOf<&S::tyreWidthIndex>,   tyreWidthItems),
-        choice(Id::RimSizeChoice,     W::MainSetup, indexOf<&S::rimSizeIndex>,     rimSizeItems),
-        choice(Id::AspectRatioChoice, W::MainSetup, indexOf<&S::aspectRatioIndex>, aspectRatioItems),
-        text(Id::FinalDriveRatio, R::DecimalText, textOf<&S::finalDriveRatio>),
-        choice(Id::RoadPulsesChoice,  W::MainSetup, indexOf<&S::speedPulsesIndex>, speedPulsesItems),
-        text(Id::GearRatio1, R::DecimalText, gearRatioText<1>),
-        text(Id::GearRatio2, R::DecimalText, gearRatioText<2>),
-        text(Id::GearRatio3, R::DecimalText, gearRatioText<3>),
-        text(Id::GearRatio4, R::DecimalText, gearRatioText<4>),
-        text(Id::GearRatio5, R::DecimalText, gearRatioText<5>),
-        text(Id::GearRatio6, R::DecimalText, gearRatioText<6>),
-        text(Id::GearRatio7, R::DecimalText, gearRatioText<7>),
-        text(Id::GearRatio8, R::DecimalText, gearRatioText<8>),
-        modelInts(Id::SolenoidMasks, R::ModelBytes, W::Solenoids, solenoidRowMask),
-        points(Id::SpareCurve, R::CurvePoints, W::None,        &T::spareCurve,   0),
-        points(Id::Ch6TpsLow,  R::CurvePoints, W::PwmChannels, &T::ch6TpsCurve,  0),
-        points(Id::Ch6Duty,    R::CurvePoints, W::PwmChannels, &T::ch6DutyCurve, 0),
-        points(Id::Ch7TpsLow,  R::CurvePoints, W::PwmChannels, &T::ch7TpsCurve,  0),
-        points(Id::Ch7Duty,    R::CurvePoints, W::PwmChannels, &T::ch7DutyCurve, 0),
-        points(Id::Ch8TpsLow,  R::CurvePoints, W::PwmChannels, &T::ch8TpsCurve,  0),
-        points(Id::Ch8Duty,    R::CurvePoints, W::PwmChannels, &T::ch8DutyCurve, 0),
-        points(Id::Ch9TpsLow,  R::CurvePoints, W::PwmChannels, &T::ch9TpsCurve,  0),
-        points(Id::Ch9Duty,    R::CurvePoints, W::PwmChannels, &T::ch9DutyCurve, 0),
-        lines(Id::RpmMap, R::RpmMap, W::RpmMap, &T::rpmMap),
-        modelInts(Id::MakeDigitalBits, R::ModelBytes, W::PwmChannels, modelIntOf<&T::makeDigitalBits>),
-        text(Id::TransferCaseRatio, R::DecimalText, textOf<&S::transferCaseRatio>),
-        modelInts(Id::Channel9Masks, R::ModelBytes, W::Solenoids, channel9Mask),
-        tick(Id::A650eEnabled, R::TickExactlyOne, W::MainSetup, tickOf<&S::a650eTicked>),
-        points(Id::Ch6TpsHigh, R::CurvePoints, W::PwmChannels, &T::ch6TpsCurve, 2),
-        points(Id::Ch7TpsHigh, R::CurvePoints, W::PwmChannels, &T::ch7TpsCurve, 2),
-        points(Id::Ch8TpsHigh, R::CurvePoints, W::PwmChannels, &T::ch8TpsCurve, 2),
-        points(Id::Ch9TpsHigh, R::CurvePoints, W::PwmChannels, &T::ch9TpsCurve, 2),
-        choice(Id::ConverterTeethChoice, W::MainSetup, indexOf<&S::converterTeethIndex>, converterTeethItems),
-        points(Id::OilCompensationLine,        R::OilPoints, W::OilCompensation, &T::oilCompensationCurves, 5),
-        points(Id::OilCompensationAccumulator, R::OilPoints, W::OilCompensation, &T::oilCompensationCurves, 10),
-        choice(Id::EnginePulsesPerRev, W::MainSetup, indexOf<&S::enginePulsesIndex>, enginePulsesItems),
-        a650e(Id::A650eLowTps21Pwm0),
-        a650e(Id::A650eLowTps21Accumulator),
-        a650e(Id::A650eLowTps32Pwm0),
-        a650e(Id::A650eLowTps32Accumulator),
-        a650e(Id::A650eSlope21),
-        a650e(Id::A650e12Pwm0),
-        a650e(Id::A650e12Pwm100),
-        points(Id::OilCalibration,           R::OilPoints, W::OilCompensation, &T::oilCalibrationCurves,  0),
-        points(Id::OilCompensationConverter, R::OilPoints, W::OilCompensation, &T::oilCompensationCurves, 0),
-        a650e(Id::A650eSlope12),
-        a650e(Id::A650eSlope32),
-        row(Id::ErrorFlags, R::ErrorFlags, W::None),
-        a650e(Id::A650e12Accumulator),
-        a650e(Id::A650e23Pwm0),
-        a650e(Id::A650e23Pwm100),
-        a650e(Id::A650e23Accumulator),
-        a650e(Id::A650e21Pwm0),
-        a650e(Id::A650e21Pwm100),
-        a650e(Id::A650e21Accumulator),
-        a650e(Id::A650e32Pwm0),
-        a650e(Id::A650e32Pwm100),
-        a650e(Id::A650e32Accumulator),
-        choice(Id::OverdriveMaxGear, W::InputSetup, indexOf<&S::overdriveGearIndex>, overdriveGearItems),
-        tick(Id::MomentarySignal, R::TickExactlyOne, W::InputSetup, tickOf<&S::momentarySignal>),
-        a650e(Id::A650eRatio12),
-        constant(Id::MainSetupMarker, W::MainSetup, kMainSetupMarkerValue),
-        a650e(Id::A650eRatio21),
-        a650e(Id::A650eRatio32),
-        a650e(Id::A650eRatio32Again),
-        a650e(Id::A650eRatio23),
-        row(Id::FirmwareVersion, R::FirmwareVersion, W::None),
-    };
-}
+const ItemField kRows[] = {
+    row(Id::EconomyMap,           R::ShiftMap,       W::EconomyMap),
+    row(Id::SportMap,             R::ShiftMap,       W::SportMap),
+    row(Id::GearCount,            R::GearCount,      W::MainSetup),
+    row(Id::MaxRpmAfterGearDown,  R::RpmText,        W::MainSetup),
+    row(Id::MinRpmAfterGearUp,    R::RpmText,        W::MainSetup),
+    row(Id::GearDownRpm,          R::RpmText,        W::MainSetup),
+    row(Id::GearUpRpm,            R::RpmText,        W::MainSetup),
+    row(Id::EnginePulsesChoice,   R::Choice,         W::MainSetup),
+    row(Id::TorqueLockup,         R::TickNonZero,    W::MainSetup),
+    row(Id::TyreWidthChoice,      R::Choice,         W::MainSetup),
+    row(Id::RimSizeChoice,        R::Choice,         W::MainSetup),
+    row(Id::AspectRatioChoice,    R::Choice,         W::MainSetup),
+    row(Id::FinalDriveRatio,      R::DecimalText,    W::MainSetup),
+    row(Id::RoadPulsesChoice,     R::Choice,         W::MainSetup),
+    row(Id::GearRatio1,           R::DecimalText,    W::MainSetup),
+    row(Id::GearRatio2,           R::DecimalText,    W::MainSetup),
+    row(Id::GearRatio3,           R::DecimalText,    W::MainSetup),
+    row(Id::GearRatio4,           R::DecimalText,    W::MainSetup),
+    row(Id::GearRatio5,           R::DecimalText,    W::MainSetup),
+    row(Id::GearRatio6,           R::DecimalText,    W::MainSetup),
+    row(Id::GearRatio7,           R::DecimalText,    W::MainSetup),
+    row(Id::GearRatio8,           R::DecimalText,    W::MainSetup),
+    row(Id::SolenoidMasks,        R::ModelBytes,     W::Solenoids),
+    row(Id::SpareCurve,           R::CurvePoints,    W::None),
+    row(Id::Ch6TpsLow,            R::CurvePoints,    W::PwmChannels),
+    row(Id::Ch6Duty,              R::CurvePoints,    W::PwmChannels),
+    row(Id::Ch7TpsLow,            R::CurvePoints,    W::PwmChannels),
+    row(Id::Ch7Duty,              R::CurvePoints,    W::PwmChannels),
+    row(Id::Ch8TpsLow,            R::CurvePoints,    W::PwmChannels),
+    row(Id::Ch8Duty,              R::CurvePoints,    W::PwmChannels),
+    row(Id::Ch9TpsLow,            R::CurvePoints,    W::PwmChannels),
+    row(Id::Ch9Duty,              R::CurvePoints,    W::PwmChannels),
+    row(Id::RpmMap,               R::RpmMap,         W::RpmMap),
+    row(Id::MakeDigitalBits,      R::ModelBytes,     W::PwmChannels),
+    row(Id::TransferCaseRatio,    R::DecimalText,    W::MainSetup),
+    row(Id::Channel9Masks,        R::ModelBytes,     W::Solenoids),
+    row(Id::A650eEnabled,         R::TickExactlyOne, W::MainSetup),
+    row(Id::Ch6TpsHigh,           R::CurvePoints,    W::PwmChannels),
+    row(Id::Ch7TpsHigh,           R::CurvePoints,    W::PwmChannels),
+    row(Id::Ch8TpsHigh,           R::CurvePoints,    W::PwmChannels),
+    row(Id::Ch9TpsHigh,           R::CurvePoints,    W::PwmChannels),
+    row(Id::ConverterTeethChoice, R::Choice,         W::MainSetup),
+    row(Id::OilCompensationLine,        R::OilPoints, W::OilCompensation),
+    row(Id::OilCompensationAccumulator, R::OilPoints, W::OilCompensation),
+    row(Id::EnginePulsesPerRev,   R::Choice,         W::MainSetup),
+    row(Id::A650eLowTps21Pwm0,        R::A650eText,  W::A650e),
+    row(Id::A650eLowTps21Accumulator, R::A650eText,  W::A650e),
+    row(Id::A650eLowTps32Pwm0,        R::A650eText,  W::A650e),
+    row(Id::A650eLowTps32Accumulator, R::A650eText,  W::A650e),
+    row(Id::A650eSlope21,         R::A650eText,      W::A650e),
+    row(Id::A650e12Pwm0,          R::A650eText,      W::A650e),
+    row(Id::A650e12Pwm100,        R::A650eText,      W::A650e),
+    row(Id::OilCalibration,           R::OilPoints,  W::OilCompensation),
+    row(Id::OilCompensationConverter, R::OilPoints,  W::OilCompensation),
+    row(Id::A650eSlope12,         R::A650eText,      W::A650e),
+    row(Id::A650eSlope32,         R::A650eText,      W::A650e),
+    row(Id::ErrorFlags,           R::ErrorFlags,     W::None),
+    row(Id::A650e12Accumulator,   R::A650eText,      W::A650e),
+    row(Id::A650e23Pwm0,          R::A650eText,      W::A650e),
+    row(Id::A650e23Pwm100,        R::A650eText,      W::A650e),
+    row(Id::A650e23Accumulator,   R::A650eText,      W::A650e),
+    row(Id::A650e21Pwm0,          R::A650eText,      W::A650e),
+    row(Id::A650e21Pwm100,        R::A650eText,      W::A650e),
+    row(Id::A650e21Accumulator,   R::A650eText,      W::A650e),
+    row(Id::A650e32Pwm0,          R::A650eText,      W::A650e),
+    row(Id::A650e32Pwm100,        R::A650eText,      W::A650e),
+    row(Id::A650e32Accumulator,   R::A650eText,      W::A650e),
+    row(Id::OverdriveMaxGear,     R::Choice,         W::InputSetup),
+    row(Id::MomentarySignal,      R::TickExactlyOne, W::InputSetup),
+    row(Id::A650eRatio12,         R::A650eText,      W::A650e),
+    constant(Id::MainSetupMarker, W::MainSetup, kMainSetupMarkerValue),
+    row(Id::A650eRatio21,         R::A650eText,      W::A650e),
+    row(Id::A650eRatio32,         R::A650eText,      W::A650e),
+    row(Id::A650eRatio32Again,    R::A650eText,      W::A650e),
+    row(Id::A650eRatio23,         R::A650eText,      W::A650e),
+    row(Id::FirmwareVersion,      R::FirmwareVersion, W::None),
+};
 // clang-format on
+
+// Each row takes the setting its item holds from the field table. A point list split over
+// several items is listed there in point order, so an item's first point follows from the
+// items before it.
+std::vector<ItemField> buildTable() {
+    std::vector<ItemField> rows(std::begin(kRows), std::end(kRows));
+    for (ItemField& f : rows) {
+        f.field = fieldHoldingItem(f.item);
+        if (!f.field) continue;
+        for (MemoryItemId id : f.field->memory) {
+            if (id == f.item) break;
+            f.firstPoint += static_cast<int>(memoryItem(id).length / 2);
+        }
+    }
+    return rows;
+}
 
 const std::array<const ItemField*, kMemoryItemCount>& rowsById() {
     static const std::array<const ItemField*, kMemoryItemCount> byId = [] {
@@ -191,22 +127,6 @@ const std::array<const ItemField*, kMemoryItemCount>& rowsById() {
         return a;
     }();
     return byId;
-}
-
-// Reading a field of a const object through the shared accessors: they only hand out a
-// reference, nothing is changed through it.
-template <typename Object, typename Get>
-const auto& readField(const Object& o, Get get) {
-    return get(const_cast<Object&>(o));
-}
-int modelByte(const ItemField& f, const TuningModel& m, unsigned k) {
-    return f.modelInt(const_cast<TuningModel&>(m), static_cast<int>(k));
-}
-const std::string& textField(const ItemField& f, const ControlSettings& s) {
-    return f.rule == R::A650eText ? s.a650eText(f.a650eField) : readField(s, f.text);
-}
-std::string& textField(const ItemField& f, ControlSettings& s) {
-    return f.rule == R::A650eText ? s.a650eText(f.a650eField) : f.text(s);
 }
 
 // A whole number read with a plain stream extraction: no check, 0 when nothing is readable.
@@ -275,7 +195,7 @@ void appendWrites(const ItemField& f, const TuningModel& model, const ControlSet
     switch (f.rule) {
         case R::ShiftMap:
         case R::RpmMap: {
-            const LineSet& map = model.*f.lines;
+            const LineSet& map = model.*f.field->lines;
             const int lineCount = std::min<int>(storedLineCount(f.rule), map.size());
             for (int line = 0; line < lineCount; ++line) {
                 const PointList& pts = map[line];
@@ -295,7 +215,7 @@ void appendWrites(const ItemField& f, const TuningModel& model, const ControlSet
         }
         case R::CurvePoints:
         case R::OilPoints: {
-            const PointList& pts = model.*f.points;
+            const PointList& pts = model.*f.field->points;
             const int count = static_cast<int>(it.length / 2);
             for (int k = 0; k < count && f.firstPoint + k < static_cast<int>(pts.size()); ++k) {
                 const Point& p = pts[f.firstPoint + k];
@@ -307,23 +227,24 @@ void appendWrites(const ItemField& f, const TuningModel& model, const ControlSet
         }
         case R::GearCount:
         case R::ModelBytes:
-            for (unsigned k = 0; k < it.length; ++k) w.put(it.address + k, modelByte(f, model, k));
+            for (unsigned k = 0; k < it.length; ++k)
+                w.put(it.address + k, f.field->modelIntIn(model, static_cast<int>(k)));
             break;
         case R::RpmText:
-            w.pair(encodeBase255PairSingle(parseCheckedInt(textField(f, settings), notifier)));
+            w.pair(encodeBase255PairSingle(parseCheckedInt(f.field->textIn(settings), notifier)));
             break;
         case R::DecimalText:
-            w.pair(encodeHundredthsPair(parseCheckedFloat(textField(f, settings), notifier)));
+            w.pair(encodeHundredthsPair(parseCheckedFloat(f.field->textIn(settings), notifier)));
             break;
         case R::Choice:
-            w.put(readField(settings, f.index) + it.bias);
+            w.put(f.field->indexIn(settings) + it.bias);
             break;
         case R::TickNonZero:
         case R::TickExactlyOne:
-            w.put(readField(settings, f.tick) ? 1 : 0);
+            w.put(f.field->tickIn(settings) ? 1 : 0);
             break;
         case R::A650eText:
-            writeA650e(it, textField(f, settings), notifier, w);
+            writeA650e(it, f.field->textIn(settings), notifier, w);
             break;
         case R::Constant:
             w.put(f.constant);
@@ -343,12 +264,12 @@ void decodeItem(const ItemField& f, const MemoryImage& image, DecodedMemory& out
     const MemoryItem& it = memoryItem(f.item);
     const auto byte = [&](unsigned k) { return image[it.address + k]; };
     const auto report = [&](unsigned k, std::string message) {
-        out.problems.push_back({f.item, it.address + k, byte(k), std::move(message)});
+        out.problems.push_back({f.item, f.field, it.address + k, byte(k), std::move(message)});
     };
     switch (f.rule) {
         case R::ShiftMap:
         case R::RpmMap: {
-            LineSet& map = out.model.*f.lines;
+            LineSet& map = out.model.*f.field->lines;
             const int lineCount = storedLineCount(f.rule);
             if (static_cast<int>(map.size()) < lineCount) map.resize(lineCount);
             for (int line = 0; line < lineCount; ++line) {
@@ -365,7 +286,7 @@ void decodeItem(const ItemField& f, const MemoryImage& image, DecodedMemory& out
         }
         case R::CurvePoints:
         case R::OilPoints: {
-            PointList& pts = out.model.*f.points;
+            PointList& pts = out.model.*f.field->points;
             const int count = static_cast<int>(it.length / 2);
             ensurePoints(pts, f.firstPoint, count);
             for (int k = 0; k < count; ++k) {
@@ -376,28 +297,28 @@ void decodeItem(const ItemField& f, const MemoryImage& image, DecodedMemory& out
             break;
         }
         case R::GearCount:
-            f.modelInt(out.model, 0) = byte(0);
-            if (byte(0) < 3 || byte(0) > 8) {
+            f.field->modelInt(out.model, 0) = byte(0);
+            if (!fieldAccepts(*f.field, byte(0))) {
                 report(0, "The controller holds " + std::to_string(byte(0)) +
                               " gears; no gear-count button from 3 to 8 matches.");
             }
             break;
         case R::ModelBytes:
-            for (unsigned k = 0; k < it.length; ++k) f.modelInt(out.model, k) = byte(k);
+            for (unsigned k = 0; k < it.length; ++k) f.field->modelInt(out.model, k) = byte(k);
             break;
         case R::RpmText:
-            textField(f, out.settings) = formatInt(decodeBase255Pair(byte(0), byte(1)));
+            f.field->text(out.settings) = formatInt(decodeBase255Pair(byte(0), byte(1)));
             break;
         case R::DecimalText:
-            textField(f, out.settings) = formatFloat(decodeHundredthsPair(byte(0), byte(1)));
+            f.field->text(out.settings) = formatFloat(decodeHundredthsPair(byte(0), byte(1)));
             break;
         case R::Choice: {
             const int index = byte(0) - it.bias;
-            const int size = static_cast<int>(f.choiceItems().size());
+            const int size = static_cast<int>(f.field->choiceItems().size());
             if (index >= 0 && index < size) {
-                f.index(out.settings) = index;
+                f.field->index(out.settings) = index;
             } else {
-                report(0, std::string(it.control) + " has no entry " + std::to_string(index) +
+                report(0, fieldQuotedName(*f.field) + " has no entry " + std::to_string(index) +
                               " (byte " + std::to_string(byte(0)) + " at address " +
                               std::to_string(it.address) + "); it keeps its selection.");
             }
@@ -406,12 +327,12 @@ void decodeItem(const ItemField& f, const MemoryImage& image, DecodedMemory& out
         case R::TickNonZero:
         case R::TickExactlyOne: {
             const bool ticked = f.rule == R::TickNonZero ? byte(0) != 0 : byte(0) == 1;
-            f.tick(out.settings) = ticked;
-            if (f.mirror) out.model.*f.mirror = ticked;
+            f.field->tick(out.settings) = ticked;
+            if (f.field->mirror) out.model.*f.field->mirror = ticked;
             break;
         }
         case R::A650eText: {
-            std::string& text = textField(f, out.settings);
+            std::string& text = f.field->text(out.settings);
             switch (it.encoding) {
                 case Encoding::Plain:
                     text = formatFloat(byte(0));

@@ -1,7 +1,8 @@
 #pragma once
-// Which field of TuningModel or ControlSettings each memory item holds, and the rules by which
-// its bytes are formed and read back. Writing the controller (memoryWritesFor) and decoding a
-// memory dump (decodeMemoryImage) both walk this one table.
+// The rule by which each memory item's bytes are formed and read back, and the transfer that
+// writes it; which setting it holds, and that setting's accessor, come from the field table.
+// Writing the controller (memoryWritesFor) and decoding a memory dump (decodeMemoryImage) both
+// walk this one table.
 //
 // Covered: every item that holds a field of the model or of the page settings, the constant
 // 200 at 1019, and the read-only error flags and firmware version. Not covered, because their
@@ -17,6 +18,7 @@
 
 #include "link/memory_layout.h"
 #include "model/control_settings.h"
+#include "model/field_table.h"
 #include "model/tuning_model.h"
 
 class Notifier;
@@ -54,23 +56,16 @@ enum class ItemWriter {
     InputSetup,
 };
 
-/** One row: a memory item, its rule, and how to reach its field. Only the accessors of the
- *  row's rule are set. */
+/** One row: a memory item, the rule of its bytes and the setting it holds. The setting and
+ *  its accessor come from the field table. */
 struct ItemField {
     MemoryItemId item;
     FieldRule rule;
     ItemWriter writer;
-    LineSet TuningModel::*lines = nullptr;                       ///< ShiftMap, RpmMap
-    PointList TuningModel::*points = nullptr;                    ///< CurvePoints, OilPoints
-    int firstPoint = 0;                                          ///< CurvePoints, OilPoints
-    int& (*modelInt)(TuningModel&, int byte) = nullptr;          ///< GearCount, ModelBytes
-    std::string& (*text)(ControlSettings&) = nullptr;            ///< RpmText, DecimalText
-    int& (*index)(ControlSettings&) = nullptr;                   ///< Choice
-    const std::vector<std::string>& (*choiceItems)() = nullptr;  ///< Choice
-    bool& (*tick)(ControlSettings&) = nullptr;                   ///< TickNonZero, TickExactlyOne
-    bool TuningModel::*mirror = nullptr;  ///< model flag that follows the box after a read-back
-    A650eField a650eField = A650eField::Shift12Pwm0;  ///< A650eText: found through the control
-    int constant = 0;                                 ///< Constant
+    /** The setting the item holds; nullptr for Constant, ErrorFlags and FirmwareVersion. */
+    const FieldRow* field = nullptr;
+    int firstPoint = 0;  ///< CurvePoints, OilPoints: the first point of the setting it holds
+    int constant = 0;    ///< Constant
 };
 
 /** Every row, in memory-layout order. */
@@ -110,6 +105,7 @@ void applyWrites(MemoryImage& image, const std::vector<MemoryWrite>& writes);
 /** A byte that could not be read back as it stands. */
 struct DecodeProblem {
     MemoryItemId item;
+    const FieldRow* field;  ///< the setting the byte belongs to
     unsigned address;
     int byte;
     std::string message;

@@ -3,49 +3,44 @@
 #include <stdexcept>
 #include <string>
 
-#include "model/control_settings.h"
+#include "model/field_table.h"
 
 namespace {
 
 using E = Encoding;
 using Id = MemoryItemId;
 
-using A = A650eField;
-
-// The A650E fields' controls come from their one list.
-constexpr const char* F(A650eField field) {
-    return a650eControl(field);
-}
-
+// The control of an item is the control of the setting it holds (field table); it is filled
+// in when the table is first used.
 constexpr MemoryItem item(Id id, const char* name, unsigned address, unsigned length, E encoding,
-                          bool readBack, const char* control = "", int bias = 0) {
-    return MemoryItem{id, name, address, length, encoding, readBack, control, bias};
+                          bool readBack, int bias = 0) {
+    return MemoryItem{id, name, address, length, encoding, readBack, "", bias};
 }
 
 // clang-format off
-constexpr std::array<MemoryItem, kMemoryItemCount> kLayout{{
+constexpr std::array<MemoryItem, kMemoryItemCount> kRows{{
     item(Id::EconomyMap,          "economyMap",          0,   184, E::ShiftPoint,     true),
     item(Id::SportMap,            "sportMap",            184, 184, E::ShiftPoint,     true),
     item(Id::GearCount,           "gearCount",           368, 1,   E::Plain,          true),
-    item(Id::MaxRpmAfterGearDown, "maxRpmAfterGearDown", 369, 2,   E::Base255Pair,    true, "ID_TEXTCTRL6"),
-    item(Id::MinRpmAfterGearUp,   "minRpmAfterGearUp",   371, 2,   E::Base255Pair,    true, "ID_TEXTCTRL7"),
-    item(Id::GearDownRpm,         "gearDownRpm",         373, 2,   E::Base255Pair,    true, "ID_TEXTCTRL8"),
-    item(Id::GearUpRpm,           "gearUpRpm",           375, 2,   E::Base255Pair,    true, "ID_TEXTCTRL9"),
-    item(Id::EnginePulsesChoice,  "enginePulsesChoice",  377, 1,   E::Plain,          true, "ID_CHOICE5"),
-    item(Id::TorqueLockup,        "torqueLockup",        378, 1,   E::Plain,          true, "ID_CHECKBOX1"),
-    item(Id::TyreWidthChoice,     "tyreWidthChoice",     379, 1,   E::Plain,          true, "ID_CHOICE1"),
-    item(Id::RimSizeChoice,       "rimSizeChoice",       380, 1,   E::Plain,          true, "ID_CHOICE2"),
-    item(Id::AspectRatioChoice,   "aspectRatioChoice",   381, 1,   E::Plain,          true, "ID_CHOICE3"),
-    item(Id::FinalDriveRatio,     "finalDriveRatio",     382, 2,   E::HundredthsPair, true, "ID_TEXTCTRL10"),
-    item(Id::RoadPulsesChoice,    "roadPulsesChoice",    384, 1,   E::Plain,          true, "ID_CHOICE4"),
-    item(Id::GearRatio1,          "gearRatio1",          385, 2,   E::HundredthsPair, true, "ID_TEXTCTRL11"),
-    item(Id::GearRatio2,          "gearRatio2",          387, 2,   E::HundredthsPair, true, "ID_TEXTCTRL12"),
-    item(Id::GearRatio3,          "gearRatio3",          389, 2,   E::HundredthsPair, true, "ID_TEXTCTRL13"),
-    item(Id::GearRatio4,          "gearRatio4",          391, 2,   E::HundredthsPair, true, "ID_TEXTCTRL14"),
-    item(Id::GearRatio5,          "gearRatio5",          393, 2,   E::HundredthsPair, true, "ID_TEXTCTRL15"),
-    item(Id::GearRatio6,          "gearRatio6",          395, 2,   E::HundredthsPair, true, "ID_TEXTCTRL16"),
-    item(Id::GearRatio7,          "gearRatio7",          397, 2,   E::HundredthsPair, true, "ID_TEXTCTRL17"),
-    item(Id::GearRatio8,          "gearRatio8",          399, 2,   E::HundredthsPair, true, "ID_TEXTCTRL18"),
+    item(Id::MaxRpmAfterGearDown, "maxRpmAfterGearDown", 369, 2,   E::Base255Pair,    true),
+    item(Id::MinRpmAfterGearUp,   "minRpmAfterGearUp",   371, 2,   E::Base255Pair,    true),
+    item(Id::GearDownRpm,         "gearDownRpm",         373, 2,   E::Base255Pair,    true),
+    item(Id::GearUpRpm,           "gearUpRpm",           375, 2,   E::Base255Pair,    true),
+    item(Id::EnginePulsesChoice,  "enginePulsesChoice",  377, 1,   E::Plain,          true),
+    item(Id::TorqueLockup,        "torqueLockup",        378, 1,   E::Plain,          true),
+    item(Id::TyreWidthChoice,     "tyreWidthChoice",     379, 1,   E::Plain,          true),
+    item(Id::RimSizeChoice,       "rimSizeChoice",       380, 1,   E::Plain,          true),
+    item(Id::AspectRatioChoice,   "aspectRatioChoice",   381, 1,   E::Plain,          true),
+    item(Id::FinalDriveRatio,     "finalDriveRatio",     382, 2,   E::HundredthsPair, true),
+    item(Id::RoadPulsesChoice,    "roadPulsesChoice",    384, 1,   E::Plain,          true),
+    item(Id::GearRatio1,          "gearRatio1",          385, 2,   E::HundredthsPair, true),
+    item(Id::GearRatio2,          "gearRatio2",          387, 2,   E::HundredthsPair, true),
+    item(Id::GearRatio3,          "gearRatio3",          389, 2,   E::HundredthsPair, true),
+    item(Id::GearRatio4,          "gearRatio4",          391, 2,   E::HundredthsPair, true),
+    item(Id::GearRatio5,          "gearRatio5",          393, 2,   E::HundredthsPair, true),
+    item(Id::GearRatio6,          "gearRatio6",          395, 2,   E::HundredthsPair, true),
+    item(Id::GearRatio7,          "gearRatio7",          397, 2,   E::HundredthsPair, true),
+    item(Id::GearRatio8,          "gearRatio8",          399, 2,   E::HundredthsPair, true),
     item(Id::SolenoidMasks,       "solenoidMasks",       401, 18,  E::Mask,           true),
     item(Id::SpareCurve,          "spareCurve",          419, 10,  E::PwmPoint,       true),
     item(Id::Ch6TpsLow,           "ch6TpsCurve 0-1",     429, 4,   E::PwmPoint,       true),
@@ -61,14 +56,14 @@ constexpr std::array<MemoryItem, kMemoryItemCount> kLayout{{
     item(Id::Selector1Calibration, "selector1Calibration", 600, 8, E::Plain,          false),
     item(Id::Selector2Calibration, "selector2Calibration", 608, 3, E::Plain,          false),
     item(Id::Selector4Calibration, "selector4Calibration", 614, 4, E::Plain,          false),
-    item(Id::TransferCaseRatio,   "transferCaseRatio",   618, 2,   E::HundredthsPair, true, "ID_TEXTCTRL31"),
+    item(Id::TransferCaseRatio,   "transferCaseRatio",   618, 2,   E::HundredthsPair, true),
     item(Id::Channel9Masks,       "channel9Masks",       626, 3,   E::Mask,           true),
-    item(Id::A650eEnabled,        "a650eEnabled",        629, 1,   E::Plain,          true, "ID_CHECKBOX168"),
+    item(Id::A650eEnabled,        "a650eEnabled",        629, 1,   E::Plain,          true),
     item(Id::Ch6TpsHigh,          "ch6TpsCurve 2-3",     630, 4,   E::PwmPoint,       true),
     item(Id::Ch7TpsHigh,          "ch7TpsCurve 2-3",     634, 4,   E::PwmPoint,       true),
     item(Id::Ch8TpsHigh,          "ch8TpsCurve 2-3",     638, 4,   E::PwmPoint,       true),
     item(Id::Ch9TpsHigh,          "ch9TpsCurve 2-3",     642, 4,   E::PwmPoint,       true),
-    item(Id::ConverterTeethChoice, "converterTeethChoice",     646, 1,   E::Plain,          true, "ID_CHOICE6", 10),
+    item(Id::ConverterTeethChoice, "converterTeethChoice",     646, 1,   E::Plain,          true, 10),
     item(Id::PwmFitCh7,           "pwmFit ch7",          700, 15,  E::Fitted,         false),
     item(Id::PwmFitCh6,           "pwmFit ch6",          715, 15,  E::Fitted,         false),
     item(Id::PwmFitCh9,           "pwmFit ch9",          730, 15,  E::Fitted,         false),
@@ -80,41 +75,41 @@ constexpr std::array<MemoryItem, kMemoryItemCount> kLayout{{
     item(Id::AccumulatorFit,      "accumulatorFit",      831, 11,  E::Fitted,         false),
     item(Id::RoadSpeedConstant,   "roadSpeedConstant",   852, 3,   E::Plain,          false),
     item(Id::PulsesPerRevolution, "pulsesPerRevolution", 855, 1,   E::Plain,          false),
-    item(Id::EnginePulsesPerRev,  "enginePulsesPerRev",  856, 1,   E::Plain,          false, "ID_CHOICE5", 1),
+    item(Id::EnginePulsesPerRev,  "enginePulsesPerRev",  856, 1,   E::Plain,          false, 1),
     item(Id::ConverterFit,        "converterFit",        857, 11,  E::Fitted,         false),
-    item(Id::A650eLowTps21Pwm0,        "a650e low TPS 2->1 PWM@0",  880, 1, E::Plain, true, F(A::LowTps21Pwm0)),
-    item(Id::A650eLowTps21Accumulator, "a650e low TPS 2->1 acc",    881, 1, E::Plain, true, F(A::LowTps21Accumulator)),
-    item(Id::A650eLowTps32Pwm0,        "a650e low TPS 3->2 PWM@0",  882, 1, E::Plain, true, F(A::LowTps32Pwm0)),
-    item(Id::A650eLowTps32Accumulator, "a650e low TPS 3->2 acc",    883, 1, E::Plain, true, F(A::LowTps32Accumulator)),
-    item(Id::A650eSlope21,        "a650e slope 2-1",     884, 2,   E::Base255Pair,    false, F(A::Slope21)),
+    item(Id::A650eLowTps21Pwm0,        "a650e low TPS 2->1 PWM@0",  880, 1, E::Plain, true),
+    item(Id::A650eLowTps21Accumulator, "a650e low TPS 2->1 acc",    881, 1, E::Plain, true),
+    item(Id::A650eLowTps32Pwm0,        "a650e low TPS 3->2 PWM@0",  882, 1, E::Plain, true),
+    item(Id::A650eLowTps32Accumulator, "a650e low TPS 3->2 acc",    883, 1, E::Plain, true),
+    item(Id::A650eSlope21,        "a650e slope 2-1",     884, 2,   E::Base255Pair,    false),
     item(Id::PwmLineBValues,      "pwmLineBValues",      920, 20,  E::Fitted,         false),
-    item(Id::A650e12Pwm0,         "a650e 1->2 PWM@0",    951, 1,   E::Plain,          true, F(A::Shift12Pwm0)),
-    item(Id::A650e12Pwm100,       "a650e 1->2 PWM@100",  954, 1,   E::Plain,          true, F(A::Shift12Pwm100)),
+    item(Id::A650e12Pwm0,         "a650e 1->2 PWM@0",    951, 1,   E::Plain,          true),
+    item(Id::A650e12Pwm100,       "a650e 1->2 PWM@100",  954, 1,   E::Plain,          true),
     item(Id::OilCalibration,      "oilCalibrationCurves 0-4",  958, 10, E::OilPoint,  true),
     item(Id::OilCompensationConverter, "oilCompensationCurves 0-4", 968, 10, E::OilPoint, true),
     item(Id::OilCalibrationFit,   "oilCalibrationFit",   978, 11,  E::Fitted,         false),
-    item(Id::A650eSlope12,        "a650e slope 1-2",     992, 1,   E::IntegerDiv10,   false, F(A::Slope12)),
-    item(Id::A650eSlope32,        "a650e slope 3-2",     993, 1,   E::IntegerDiv10,   false, F(A::Slope32)),
+    item(Id::A650eSlope12,        "a650e slope 1-2",     992, 1,   E::IntegerDiv10,   false),
+    item(Id::A650eSlope32,        "a650e slope 3-2",     993, 1,   E::IntegerDiv10,   false),
     item(Id::ErrorFlags,          "errorFlags",          994, 5,   E::Plain,          true),
-    item(Id::A650e12Accumulator,  "a650e 1->2 acc",      1000, 1,  E::Plain,          true, F(A::Shift12Accumulator)),
-    item(Id::A650e23Pwm0,         "a650e 2->3 PWM@0",    1001, 1,  E::Plain,          true, F(A::Shift23Pwm0)),
-    item(Id::A650e23Pwm100,       "a650e 2->3 PWM@100",  1002, 1,  E::Plain,          true, F(A::Shift23Pwm100)),
-    item(Id::A650e23Accumulator,  "a650e 2->3 acc",      1003, 1,  E::Plain,          true, F(A::Shift23Accumulator)),
-    item(Id::A650e21Pwm0,         "a650e 2->1 PWM@0",    1004, 1,  E::Plain,          true, F(A::Shift21Pwm0)),
-    item(Id::A650e21Pwm100,       "a650e 2->1 PWM@100",  1005, 1,  E::Plain,          true, F(A::Shift21Pwm100)),
-    item(Id::A650e21Accumulator,  "a650e 2->1 acc",      1006, 1,  E::Plain,          true, F(A::Shift21Accumulator)),
-    item(Id::A650e32Pwm0,         "a650e 3->2 PWM@0",    1007, 1,  E::Plain,          true, F(A::Shift32Pwm0)),
-    item(Id::A650e32Pwm100,       "a650e 3->2 PWM@100",  1008, 1,  E::Plain,          true, F(A::Shift32Pwm100)),
-    item(Id::A650e32Accumulator,  "a650e 3->2 acc",      1009, 1,  E::Plain,          true, F(A::Shift32Accumulator)),
+    item(Id::A650e12Accumulator,  "a650e 1->2 acc",      1000, 1,  E::Plain,          true),
+    item(Id::A650e23Pwm0,         "a650e 2->3 PWM@0",    1001, 1,  E::Plain,          true),
+    item(Id::A650e23Pwm100,       "a650e 2->3 PWM@100",  1002, 1,  E::Plain,          true),
+    item(Id::A650e23Accumulator,  "a650e 2->3 acc",      1003, 1,  E::Plain,          true),
+    item(Id::A650e21Pwm0,         "a650e 2->1 PWM@0",    1004, 1,  E::Plain,          true),
+    item(Id::A650e21Pwm100,       "a650e 2->1 PWM@100",  1005, 1,  E::Plain,          true),
+    item(Id::A650e21Accumulator,  "a650e 2->1 acc",      1006, 1,  E::Plain,          true),
+    item(Id::A650e32Pwm0,         "a650e 3->2 PWM@0",    1007, 1,  E::Plain,          true),
+    item(Id::A650e32Pwm100,       "a650e 3->2 PWM@100",  1008, 1,  E::Plain,          true),
+    item(Id::A650e32Accumulator,  "a650e 3->2 acc",      1009, 1,  E::Plain,          true),
     item(Id::Selector3Calibration, "selector3Calibration", 1011, 1, E::Plain,         false),
-    item(Id::OverdriveMaxGear,    "overdriveMaxGear",    1012, 1,  E::Plain,          true, "ID_CHOICE7", 2),
-    item(Id::MomentarySignal,     "momentarySignal",     1013, 1,  E::Plain,          true, "ID_CHECKBOX173"),
-    item(Id::A650eRatio12,        "a650e 1->2 ratio",    1018, 1,  E::Ratio100,       true, F(A::Shift12Ratio)),
+    item(Id::OverdriveMaxGear,    "overdriveMaxGear",    1012, 1,  E::Plain,          true, 2),
+    item(Id::MomentarySignal,     "momentarySignal",     1013, 1,  E::Plain,          true),
+    item(Id::A650eRatio12,        "a650e 1->2 ratio",    1018, 1,  E::Ratio100,       true),
     item(Id::MainSetupMarker,     "mainSetupMarker",     1019, 1,  E::Plain,          false),
-    item(Id::A650eRatio21,        "a650e 2->1 ratio",    1020, 1,  E::Ratio100Minus255, true, F(A::Shift21Ratio)),
-    item(Id::A650eRatio32,        "a650e 3->2 ratio",    1021, 1,  E::Ratio100,       true, F(A::Shift32Ratio)),
-    item(Id::A650eRatio32Again,   "a650e 3->2 ratio again", 1022, 1, E::Ratio100,     false, F(A::Shift32Ratio)),
-    item(Id::A650eRatio23,        "a650e 2->3 ratio",    1023, 1,  E::Ratio100,       true, F(A::Shift23Ratio)),
+    item(Id::A650eRatio21,        "a650e 2->1 ratio",    1020, 1,  E::Ratio100Minus255, true),
+    item(Id::A650eRatio32,        "a650e 3->2 ratio",    1021, 1,  E::Ratio100,       true),
+    item(Id::A650eRatio32Again,   "a650e 3->2 ratio again", 1022, 1, E::Ratio100,     false),
+    item(Id::A650eRatio23,        "a650e 2->3 ratio",    1023, 1,  E::Ratio100,       true),
     item(Id::FirmwareVersion,     "firmwareVersion",     1024, 2,  E::Plain,          true),
 }};
 
@@ -122,8 +117,8 @@ constexpr std::array<MemoryItem, kMemoryItemCount> kLayout{{
 
 // The table is indexed by id, so its order must follow the enum.
 constexpr bool tableFollowsIds() {
-    for (std::size_t i = 0; i < kLayout.size(); ++i) {
-        if (static_cast<std::size_t>(kLayout[i].id) != i) return false;
+    for (std::size_t i = 0; i < kRows.size(); ++i) {
+        if (static_cast<std::size_t>(kRows[i].id) != i) return false;
     }
     return true;
 }
@@ -137,24 +132,32 @@ void requireRange(const char* what, int value, int low, int high) {
 }
 
 unsigned firstAddress(Id id) {
-    return kLayout[static_cast<std::size_t>(id)].address;
+    return kRows[static_cast<std::size_t>(id)].address;
 }
 
 }  // namespace
 
 const std::array<MemoryItem, kMemoryItemCount>& memoryLayout() {
-    return kLayout;
+    static const std::array<MemoryItem, kMemoryItemCount> layout = [] {
+        std::array<MemoryItem, kMemoryItemCount> rows = kRows;
+        for (MemoryItem& it : rows) {
+            const FieldRow* field = fieldHoldingItem(it.id);
+            if (field && field->control) it.control = field->control;
+        }
+        return rows;
+    }();
+    return layout;
 }
 
 const MemoryItem& memoryItem(MemoryItemId id) {
     const auto index = static_cast<std::size_t>(id);
-    if (index >= kLayout.size()) throw std::out_of_range("no memory item with this id");
-    return kLayout[index];
+    if (index >= kRows.size()) throw std::out_of_range("no memory item with this id");
+    return memoryLayout()[index];
 }
 
 std::vector<MemoryItemId> itemsAt(unsigned address) {
     std::vector<MemoryItemId> ids;
-    for (const MemoryItem& it : kLayout) {
+    for (const MemoryItem& it : memoryLayout()) {
         if (address >= it.address && address < it.end()) ids.push_back(it.id);
     }
     return ids;
@@ -162,10 +165,10 @@ std::vector<MemoryItemId> itemsAt(unsigned address) {
 
 std::vector<std::pair<MemoryItemId, MemoryItemId>> overlappingItems() {
     std::vector<std::pair<MemoryItemId, MemoryItemId>> pairs;
-    for (std::size_t i = 0; i < kLayout.size(); ++i) {
-        for (std::size_t j = i + 1; j < kLayout.size(); ++j) {
-            if (kLayout[i].address < kLayout[j].end() && kLayout[j].address < kLayout[i].end()) {
-                pairs.emplace_back(kLayout[i].id, kLayout[j].id);
+    for (std::size_t i = 0; i < kRows.size(); ++i) {
+        for (std::size_t j = i + 1; j < kRows.size(); ++j) {
+            if (kRows[i].address < kRows[j].end() && kRows[j].address < kRows[i].end()) {
+                pairs.emplace_back(kRows[i].id, kRows[j].id);
             }
         }
     }
@@ -292,7 +295,7 @@ unsigned selectorCalibrationAddress(int selector, int step) {
     static constexpr std::array<Id, 4> kSelectors{
         Id::Selector1Calibration, Id::Selector2Calibration, Id::Selector3Calibration,
         Id::Selector4Calibration};
-    const MemoryItem& it = kLayout[static_cast<std::size_t>(kSelectors[selector - 1])];
+    const MemoryItem& it = kRows[static_cast<std::size_t>(kSelectors[selector - 1])];
     requireRange("selector step", step, 0, static_cast<int>(it.length) - 1);
     return it.address + static_cast<unsigned>(step);
 }

@@ -1,5 +1,7 @@
 #include "model/control_settings.h"
 
+#include "model/field_table.h"
+
 namespace {
 
 std::vector<std::string> numberItems(int first, int last, int step) {
@@ -63,19 +65,14 @@ ControlSettings::ControlSettings() {
     for (int i = 0; i < a650eFieldCount; ++i) a650e[i] = a650eFields()[i].defaultText;
 }
 
+// Every member is a setting of the field table.
 bool ControlSettings::operator==(const ControlSettings& o) const {
-    return maxRpmAfterGearDown == o.maxRpmAfterGearDown &&
-           minRpmAfterGearUp == o.minRpmAfterGearUp && gearDownRpm == o.gearDownRpm &&
-           gearUpRpm == o.gearUpRpm && tyreWidthIndex == o.tyreWidthIndex &&
-           rimSizeIndex == o.rimSizeIndex && aspectRatioIndex == o.aspectRatioIndex &&
-           speedPulsesIndex == o.speedPulsesIndex && finalDriveRatio == o.finalDriveRatio &&
-           transferCaseRatio == o.transferCaseRatio && gearRatios == o.gearRatios &&
-           enginePulsesIndex == o.enginePulsesIndex &&
-           converterTeethIndex == o.converterTeethIndex && lockupTicked == o.lockupTicked &&
-           a650eTicked == o.a650eTicked && a650e == o.a650e &&
-           overdriveGearIndex == o.overdriveGearIndex && momentarySignal == o.momentarySignal;
+    for (const FieldRow& row : fieldTable()) {
+        if (!sameSetting(row, *this, o)) return false;
+    }
+    return true;
 }
 
 std::string gearRatioControl(int gear) {
-    return "ID_TEXTCTRL" + std::to_string(10 + gear);
+    return gearRatioField(gear).control;
 }

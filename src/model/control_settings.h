@@ -1,6 +1,7 @@
 #pragma once
 // Settings that live only in page controls (Main Setup, A650E, Input Setup). At the moment of
-// use the page reads its controls into this struct; after a load the page writes it back.
+// use the page reads its controls into this struct; after a load the page writes it back. The
+// control, label and page of each member are in the field table (model/field_table.h).
 
 #include <array>
 #include <cstddef>
@@ -8,13 +9,13 @@
 #include <vector>
 
 /** Items of the choices, in order; a control's selection is an index into its list. */
-const std::vector<std::string>& tyreWidthItems();       // ID_CHOICE1, "135" .. "325"
-const std::vector<std::string>& rimSizeItems();         // ID_CHOICE2, "10" .. "23"
-const std::vector<std::string>& aspectRatioItems();     // ID_CHOICE3, "30" .. "95" step 5
-const std::vector<std::string>& speedPulsesItems();     // ID_CHOICE4, "1" .. "20"
-const std::vector<std::string>& enginePulsesItems();    // ID_CHOICE5, "1" .. "13"
-const std::vector<std::string>& converterTeethItems();  // ID_CHOICE6, "10" .. "20"
-const std::vector<std::string>& overdriveGearItems();   // ID_CHOICE7, "2" .. "7"
+const std::vector<std::string>& tyreWidthItems();       // "135" .. "325"
+const std::vector<std::string>& rimSizeItems();         // "10" .. "23"
+const std::vector<std::string>& aspectRatioItems();     // "30" .. "95" step 5
+const std::vector<std::string>& speedPulsesItems();     // "1" .. "20"
+const std::vector<std::string>& enginePulsesItems();    // "1" .. "13"
+const std::vector<std::string>& converterTeethItems();  // "10" .. "20"
+const std::vector<std::string>& overdriveGearItems();   // "2" .. "7"
 
 /** The text fields of the A650E table in page order: the four shift rows (columns "PWM@ 0% TPS",
  *  "PWM@ 100% TPS", "Accumulator", "Ratio"), the two "TPS < 10 %" rows (columns 1 and 3), then
@@ -78,25 +79,25 @@ const std::array<A650eFieldInfo, a650eFieldCount>& a650eFields();
 int a650eFieldIndex(const std::string& control);
 
 struct ControlSettings {
-    std::string maxRpmAfterGearDown = "4000";  // ID_TEXTCTRL6
-    std::string minRpmAfterGearUp = "1200";    // ID_TEXTCTRL7
-    std::string gearDownRpm = "0";             // ID_TEXTCTRL8
-    std::string gearUpRpm = "6500";            // ID_TEXTCTRL9
-    int tyreWidthIndex = 1;                    // ID_CHOICE1 "140"
-    int rimSizeIndex = 0;                      // ID_CHOICE2 "10"
-    int aspectRatioIndex = 0;                  // ID_CHOICE3 "30"
-    int speedPulsesIndex = 0;                  // ID_CHOICE4 "1"
-    std::string finalDriveRatio = "3.26";      // ID_TEXTCTRL10
-    std::string transferCaseRatio = "1.0";     // ID_TEXTCTRL31
+    std::string maxRpmAfterGearDown = "4000";
+    std::string minRpmAfterGearUp = "1200";
+    std::string gearDownRpm = "0";
+    std::string gearUpRpm = "6500";
+    int tyreWidthIndex = 1;    // "140"
+    int rimSizeIndex = 0;      // "10"
+    int aspectRatioIndex = 0;  // "30"
+    int speedPulsesIndex = 0;  // "1"
+    std::string finalDriveRatio = "3.26";
+    std::string transferCaseRatio = "1.0";
     std::array<std::string, 8> gearRatios = {"3.35", "2.18", "1.42", "1.00",
-                                             "0.75", "1.00", "1.00", "1.00"};  // ID_TEXTCTRL11..18
-    int enginePulsesIndex = 0;                                                 // ID_CHOICE5 "1"
-    int converterTeethIndex = 6;                                               // ID_CHOICE6 "16"
-    bool lockupTicked = false;                                                 // ID_CHECKBOX1
-    bool a650eTicked = false;                                                  // ID_CHECKBOX168
+                                             "0.75", "1.00", "1.00", "1.00"};  // 1st .. 8th
+    int enginePulsesIndex = 0;                                                 // "1"
+    int converterTeethIndex = 6;                                               // "16"
+    bool lockupTicked = false;
+    bool a650eTicked = false;
     std::array<std::string, a650eFieldCount> a650e;  // by A650eField, defaults from the table
-    int overdriveGearIndex = 2;                      // ID_CHOICE7 "4"
-    bool momentarySignal = false;                    // ID_CHECKBOX173
+    int overdriveGearIndex = 2;                      // "4"
+    bool momentarySignal = false;
 
     ControlSettings();
     bool operator==(const ControlSettings& o) const;
@@ -106,5 +107,5 @@ struct ControlSettings {
     const std::string& a650eText(A650eField f) const { return a650e[static_cast<std::size_t>(f)]; }
 };
 
-/** The gear-ratio field names ID_TEXTCTRL11 .. ID_TEXTCTRL18 for gears 1..8. */
+/** The control of the ratio of gear 1..8 (from the field table). */
 std::string gearRatioControl(int gear);

@@ -1,13 +1,10 @@
 #include "model/edit_history.h"
 
-#include <tuple>
 #include <utility>
 
-namespace {
+#include "model/field_table.h"
 
-constexpr std::size_t kGearRatioCount =
-    std::tuple_size<decltype(ControlSettings::gearRatios)>::value;
-constexpr std::size_t kA650eCount = std::tuple_size<decltype(ControlSettings::a650e)>::value;
+namespace {
 
 // The calibration fields of the model. A calibration field added to TuningModel belongs here.
 template <class F, class... M>
@@ -39,27 +36,12 @@ void forEachModelCompanion(F&& f, M&... m) {
     f(m.pulsesPerRevolution...);
 }
 
-// The settings field by field, so a step's undo leaves the fields it did not change alone.
-template <class F, class... S>
-void forEachSettingsField(F&& f, S&... s) {
-    f(s.maxRpmAfterGearDown...);
-    f(s.minRpmAfterGearUp...);
-    f(s.gearDownRpm...);
-    f(s.gearUpRpm...);
-    f(s.tyreWidthIndex...);
-    f(s.rimSizeIndex...);
-    f(s.aspectRatioIndex...);
-    f(s.speedPulsesIndex...);
-    f(s.finalDriveRatio...);
-    f(s.transferCaseRatio...);
-    for (std::size_t i = 0; i < kGearRatioCount; ++i) f(s.gearRatios[i]...);
-    f(s.enginePulsesIndex...);
-    f(s.converterTeethIndex...);
-    f(s.lockupTicked...);
-    f(s.a650eTicked...);
-    for (std::size_t i = 0; i < kA650eCount; ++i) f(s.a650e[i]...);
-    f(s.overdriveGearIndex...);
-    f(s.momentarySignal...);
+// The settings setting by setting, so a step's undo leaves the ones it did not change alone.
+void takeChangedSettings(ControlSettings& out, const ControlSettings& from,
+                         const ControlSettings& to) {
+    for (const FieldRow& row : fieldTable()) {
+        if (!sameSetting(row, from, to)) copySetting(row, to, out);
+    }
 }
 
 void copyModelCalibration(const TuningModel& from, TuningModel& to) {
@@ -81,7 +63,7 @@ CalibrationState applyChange(const CalibrationState& current, const CalibrationS
     };
     forEachModelField(take, out.model, from.model, to.model);
     forEachModelCompanion(take, out.model, from.model, to.model);
-    forEachSettingsField(take, out.settings, from.settings, to.settings);
+    takeChangedSettings(out.settings, from.settings, to.settings);
     take(out.solenoids, from.solenoids, to.solenoids);
     return out;
 }

@@ -8,6 +8,40 @@
 
 #include "model/point.h"
 
+/** How the bytes of a value are formed, in controller memory and in the map file. Every encoder
+ *  returns the value handed to writeByteAt, which sends its low 8 bits; a negative or oversized
+ *  result therefore wraps on the wire. */
+enum class Encoding {
+    ShiftPoint,        ///< speed byte (x div 5) then throttle byte (trunc((300 - y) / 3.0))
+    Base255Pair,       ///< v div 255, then v - 255 high (high byte first)
+    HundredthsPair,    ///< a decimal number as hundredths, split as a base-255 pair
+    RpmPoint,          ///< 20 x as a base-255 pair, then (300 - y) div 3
+    PwmPoint,          ///< x div 2, then (300 - y) div 3
+    OilPoint,          ///< x div 2, then y div 2
+    Mask,              ///< one bit per check box, bit 0 first
+    Plain,             ///< the integer's low 8 bits (stored value = value + bias)
+    IntegerDiv10,      ///< the integer divided by 10
+    Ratio100,          ///< a decimal ratio as hundredths in one byte
+    Ratio100Minus255,  ///< a decimal ratio as hundredths minus 255 in one byte
+    Fitted,            ///< fitted-curve bytes of the PWM and oil transfers, opaque here
+};
+
+/** Bytes per element of an encoding (1 for the opaque fitted bytes). */
+constexpr unsigned encodingWidth(Encoding e) {
+    switch (e) {
+        case Encoding::RpmPoint:
+            return 3;
+        case Encoding::ShiftPoint:
+        case Encoding::Base255Pair:
+        case Encoding::HundredthsPair:
+        case Encoding::PwmPoint:
+        case Encoding::OilPoint:
+            return 2;
+        default:
+            return 1;
+    }
+}
+
 /** The byte sent for an encoded value: its low 8 bits. */
 constexpr uint8_t lowByte(int value) {
     return static_cast<uint8_t>(value & 0xFF);
@@ -27,6 +61,9 @@ int decodeSpeed(uint8_t b);
 /** Shift-map throttle byte: trunc((300 - y) / 3.0). */
 int encodeThrottle(int y);
 int decodeThrottle(uint8_t b);
+
+/** The largest whole number a base-255 pair gives back (255 x 255 + 254). */
+constexpr int kMaxPairValue = 255 * 255 + 254;
 
 /** high = v div 255, low = v - 255 high. */
 BytePair encodeBase255Pair(int v);

@@ -8,22 +8,21 @@
 #include <vector>
 
 #include "model/control_settings.h"
+#include "model/field_table.h"
 
 class Notifier;
 
 /** One field that cannot be sent. */
 struct FieldProblem {
     std::string control;  ///< e.g. "ID_TEXTCTRL6"; empty for the computed road-speed constant
-    std::string text;     ///< the message: what is wrong, then the field and its text
+    std::string text;     ///< the message: what is wrong, then the field by label and page
     std::string caption;  ///< "ERROR" or "Message", as the numeric readers use them
+    const FieldRow* field = nullptr;  ///< the setting; nullptr for the road-speed constant
 };
 using FieldProblems = std::vector<FieldProblem>;
 
-/** Highest whole number a base-255 pair holds (255 x 255 + 254). */
-constexpr int kMaxPairValue = 65279;
-
-/** What the user calls a field: "Max RPM after gear down", "Gear ratio 1st",
- *  "A650E 2->1 Ratio", ... ; the control name for fields without a label. */
+/** The label of the setting a control holds ("Max RPM after gear down", "Gear ratio 1st",
+ *  "2->1 Ratio"); the control name for a control that holds none. */
 std::string fieldLabel(const std::string& control);
 
 /** The road-speed constant the Main Setup transfer sends, from the tyre choices, the final drive

@@ -60,7 +60,7 @@ const DiffCase kCases[] = {
     {"equal", [](Side&, Side&) {}, {}},
     {"one setting",
      [](Side&, Side& b) { b.settings.finalDriveRatio = "3.73"; },
-     {{G::Setting, "Final Drive Ratio", "3.26", "3.73", "ID_TEXTCTRL10"}}},
+     {{G::Setting, "Final Drive Ratio on Main Setup", "3.26", "3.73", "ID_TEXTCTRL10"}}},
     {"one shift point",
      [](Side& a, Side& b) {
          a.model.economyMap[2][3] = {260, 180};
@@ -88,7 +88,7 @@ const DiffCase kCases[] = {
        "20.0 \u00b0C, +0 %", ""}}},
     {"a choice",
      [](Side&, Side& b) { b.settings.tyreWidthIndex = 7; },
-     {{G::Setting, "Tire Size (mm)", "140", "185", "ID_CHOICE1"}}},
+     {{G::Setting, "Tire Size (mm) on Main Setup", "140", "185", "ID_CHOICE1"}}},
     {"a check box, an A650E ratio and an RPM point",
      [](Side& a, Side& b) {
          b.settings.lockupTicked = true;
@@ -96,9 +96,9 @@ const DiffCase kCases[] = {
          a.model.rpmMap[1][2] = {50, 180};
          b.model.rpmMap[1][2] = {75, 180};
      },
-     {{G::Setting, "Enable Torque  Lockup", "not ticked", "ticked", "ID_CHECKBOX1"},
+     {{G::Setting, "Enable Torque  Lockup on Main Setup", "not ticked", "ticked", "ID_CHECKBOX1"},
       {G::RpmMap, "RPM Map, downshift line, point 3", "1000 rpm, 40 %", "1500 rpm, 40 %", ""},
-      {G::Setting, "A650E 1->2 Ratio", "2.19", "2.20", "ID_TEXTCTRL40"}}},
+      {G::Setting, "1->2 Ratio on A650E", "2.19", "2.20", "ID_TEXTCTRL40"}}},
     {"PWM points in ms and percent, oil calibration in volts and degrees",
      [](Side& a, Side& b) {
          a.model.ch7TpsCurve[0] = {10, 150};
@@ -115,7 +115,7 @@ const DiffCase kCases[] = {
        "3.00 V, 0.0 \u00b0C", ""}}},
     {"text that is not a number differs from any number",
      [](Side&, Side& b) { b.settings.gearRatios[0] = "3,35x"; },
-     {{G::Setting, "1st gear ratio", "3.35", "\"3,35x\" (not a number)", "ID_TEXTCTRL11"}}},
+     {{G::Setting, "Gear ratio 1st on Main Setup", "3.35", "\"3,35x\" (not a number)", "ID_TEXTCTRL11"}}},
     // What the file stores is compared, not how it was typed or dragged.
     {"the same stored values",
      [](Side& a, Side& b) {

@@ -121,7 +121,7 @@ TEST(MapFile, LayoutFollowsTheFileTable) {
         {"ID_CHOICE4", 384, 1},
         {"ID_TEXTCTRL11", 385, 2},
         {"ID_TEXTCTRL18", 399, 2},
-        {"parkMask .. ebMask4", 401, 18},
+        {"solenoidMasks", 401, 18},
         {"spareCurve", 419, 10},
         {"ch6TpsCurve", 429, 8},
         {"ch6DutyCurve", 437, 10},
@@ -442,25 +442,26 @@ TEST(MapFile, ChoiceOutsideItsItemsIsLeft) {
         unsigned offset;
         uint8_t byte;
         int ControlSettings::*index;
-        const char* control;
+        const char* named;  // how the message names the setting
     };
     const Case cases[] = {
-        {377, 13, &ControlSettings::enginePulsesIndex, "ID_CHOICE5"},
-        {379, 25, &ControlSettings::tyreWidthIndex, "ID_CHOICE1"},
-        {380, 14, &ControlSettings::rimSizeIndex, "ID_CHOICE2"},
-        {381, 255, &ControlSettings::aspectRatioIndex, "ID_CHOICE3"},
-        {384, 20, &ControlSettings::speedPulsesIndex, "ID_CHOICE4"},
+        {377, 13, &ControlSettings::enginePulsesIndex,
+         "\"Number of pulses per rev X2\" on Main Setup"},
+        {379, 25, &ControlSettings::tyreWidthIndex, "\"Tire Size (mm)\" on Main Setup"},
+        {380, 14, &ControlSettings::rimSizeIndex, "\"Rim Size\" on Main Setup"},
+        {381, 255, &ControlSettings::aspectRatioIndex, "\"Aspect Ratio %\" on Main Setup"},
+        {384, 20, &ControlSettings::speedPulsesIndex, "\"Pulses Per Revolution\" on Main Setup"},
     };
     for (const Case& c : cases) {
         Bytes bytes = startUpFile();
         bytes[c.offset] = c.byte;
         const MapFileOpen open = decodeMapFile(bytes, "odd.txt", otherModel(), otherSettings());
-        ASSERT_TRUE(open.ok) << c.control << ": " << open.error;
-        EXPECT_EQ(open.map.settings.*c.index, otherSettings().*c.index) << c.control;
-        ASSERT_EQ(open.map.problems.size(), 1u) << c.control;
+        ASSERT_TRUE(open.ok) << c.named << ": " << open.error;
+        EXPECT_EQ(open.map.settings.*c.index, otherSettings().*c.index) << c.named;
+        ASSERT_EQ(open.map.problems.size(), 1u) << c.named;
         EXPECT_EQ(open.map.problems[0].offset, c.offset);
         const std::string text = mapFileProblemsText(open.map, "odd.txt");
-        EXPECT_NE(text.find(c.control), std::string::npos) << text;
+        EXPECT_NE(text.find(c.named), std::string::npos) << text;
         EXPECT_NE(text.find("keeps its selection"), std::string::npos) << text;
     }
     // The last entry of each list is taken.
@@ -539,23 +540,23 @@ TEST(MapFile, SaveRefusesFieldsThatAreNoNumbers) {
         {"whole number",
          [](TuningModel&, ControlSettings& s) { s.gearUpRpm = "65O0"; },
          "ERROR",
-         {"Field \"Gear up when RPM >\" (ID_TEXTCTRL9) holds \"65O0\"."}},
+         {"Field \"Gear up when RPM >\" on Main Setup holds \"65O0\"."}},
         {"decimal with a blank",
          [](TuningModel&, ControlSettings& s) { s.gearRatios[2] = " 1.42"; },
          "Message",
-         {"Field \"3rd gear ratio\" (ID_TEXTCTRL13) holds \" 1.42\"."}},
+         {"Field \"Gear ratio 3rd\" on Main Setup holds \" 1.42\"."}},
         {"negative A650E value",
          [](TuningModel&, ControlSettings& s) { s.a650eText(A::Shift32Pwm100) = "-5"; },
          "ERROR",
-         {"Field \"A650E 3->2 PWM@ 100% TPS\" (ID_TEXTCTRL75) holds \"-5\"."}},
+         {"Field \"3->2 PWM@ 100% TPS\" on A650E holds \"-5\"."}},
         {"two fields, the whole number sets the caption",
          [](TuningModel&, ControlSettings& s) {
              s.transferCaseRatio = "x";
              s.minRpmAfterGearUp = "1200rpm";
          },
          "ERROR",
-         {"Field \"Min RPM after gear up\" (ID_TEXTCTRL7) holds \"1200rpm\".",
-          "Field \"Transfer Case Ratio\" (ID_TEXTCTRL31) holds \"x\"."}},
+         {"Field \"Min RPM after gear up\" on Main Setup holds \"1200rpm\".",
+          "Field \"Transfer Case Ratio\" on Main Setup holds \"x\"."}},
     };
     TempFolder folder;
     const std::string path = folder.file("map.txt");
@@ -593,29 +594,29 @@ TEST(MapFile, SaveRefusesValuesTheFileCannotHold) {
     };
     const Case cases[] = {
         {"RPM above 65279", [](TuningModel&, ControlSettings& s) { s.gearUpRpm = "65280"; },
-         "\"Gear up when RPM >\" (ID_TEXTCTRL9) holds \"65280\"; a map file keeps 0 to 65279."},
+         "\"Gear up when RPM >\" on Main Setup holds \"65280\"; a map file keeps 0 to 65279."},
         {"ratio above 652.79", [](TuningModel&, ControlSettings& s) { s.finalDriveRatio = "700"; },
-         "(ID_TEXTCTRL10) holds \"700\"; a map file keeps 0 to 652.79."},
+         "\"Final Drive Ratio\" on Main Setup holds \"700\"; a map file keeps 0 to 652.79."},
         {"A650E value above 255",
          [](TuningModel&, ControlSettings& s) { s.a650eText(A::Shift12Pwm0) = "256"; },
-         "(ID_TEXTCTRL61) holds \"256\"; a map file keeps 0 to 255."},
+         "\"1->2 PWM@ 0% TPS\" on A650E holds \"256\"; a map file keeps 0 to 255."},
         {"A650E ratio above 2.55",
          [](TuningModel&, ControlSettings& s) { s.a650eText(A::Shift23Ratio) = "2.56"; },
-         "(ID_TEXTCTRL34) holds \"2.56\"; a map file keeps 0 to 2.55."},
+         "\"2->3 Ratio\" on A650E holds \"2.56\"; a map file keeps 0 to 2.55."},
         {"A650E 2->1 ratio below 2.55",
          [](TuningModel&, ControlSettings& s) { s.a650eText(A::Shift21Ratio) = "2.17"; },
-         "(ID_TEXTCTRL66) holds \"2.17\"; a map file keeps 2.55 to 5.1."},
+         "\"2->1 Ratio\" on A650E holds \"2.17\"; a map file keeps 2.55 to 5.10."},
         {"choice without selection", [](TuningModel&, ControlSettings& s) { s.rimSizeIndex = -1; },
-         "\"Rim Size\" (ID_CHOICE2) has no selection."},
+         "\"Rim Size\" on Main Setup has no selection."},
         {"shift point beyond 255 km/h",
          [](TuningModel& m, ControlSettings&) {
              m.sportMap[3][1] = {1280, 100};
          },
-         "\"Sport map\" (sportMap) line 3: the point (1280, 100) lies outside"},
+         "\"Sport Map\" on Sport Map, line 3: the point (1280, 100) lies outside"},
         {"missing curve point", [](TuningModel& m, ControlSettings&) { m.ch7DutyCurve.pop_back(); },
-         "(ch7DutyCurve) holds 4 points; a map file keeps 5."},
+         "\"Channel 7 duty curve\" on PWM Solenoids holds 4 points; a map file keeps 5."},
         {"missing map line", [](TuningModel& m, ControlSettings&) { m.rpmMap.pop_back(); },
-         "(rpmMap) does not hold 2 lines of 6 points."},
+         "\"RPM Map\" on RPM Shift does not hold 2 lines of 6 points."},
         {"mask beyond 8 bits", [](TuningModel& m, ControlSettings&) { m.solenoids.ebMask4 = 256; },
          "holds 256; a map file keeps 0 to 255."},
     };

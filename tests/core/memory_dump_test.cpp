@@ -341,8 +341,9 @@ TEST(LoadedMap, ErasedControllerLeavesChoicesAndSaysSoOnce) {
         loadedMapFrom(image, defaultTuningModel(), settings, SolenoidTableState{});
     EXPECT_EQ(loaded.settings.tyreWidthIndex, 3);
     const std::string message = loaded.problemsMessage();
-    EXPECT_NE(message.find("ID_CHOICE1"), std::string::npos) << message;
-    EXPECT_NE(message.find("ID_CHOICE5"), std::string::npos) << message;
+    EXPECT_NE(message.find("\"Tire Size (mm)\" on Main Setup"), std::string::npos) << message;
+    EXPECT_NE(message.find("\"Number of pulses per rev X2\" on Main Setup"), std::string::npos)
+        << message;
     EXPECT_EQ(load(defaultImage()).problemsMessage(), "");
 }
 

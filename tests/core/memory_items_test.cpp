@@ -219,7 +219,7 @@ TEST(MemoryItems, RulesFitTheirItemsEncodingAndControl) {
         EXPECT_EQ(inControls.count(f.rule) == 1, it.control[0] != '\0')
             << "a setting held in a control needs the item's control, and only such a setting";
         if (f.rule == R::A650eText) {
-            EXPECT_STREQ(a650eControl(f.a650eField), it.control);
+            EXPECT_GE(a650eFieldIndex(it.control), 0) << "an A650E rule holds an A650E field";
         }
         EXPECT_EQ(f.writer == ItemWriter::None, f.item == Id::SpareCurve ||
                                                     f.item == Id::ErrorFlags ||
@@ -231,7 +231,7 @@ TEST(MemoryItems, RulesFitTheirItemsEncodingAndControl) {
 TEST(MemoryItems, EveryA650eFieldIsHeldByAnItem) {
     std::set<std::string> held;
     for (const ItemField& f : itemFields()) {
-        if (f.rule == FieldRule::A650eText) held.insert(a650eControl(f.a650eField));
+        if (f.rule == FieldRule::A650eText) held.insert(f.field->control);
     }
     for (const A650eFieldInfo& info : a650eFields()) {
         EXPECT_EQ(held.count(info.control), 1u) << info.control;
@@ -720,14 +720,15 @@ TEST(MemoryItems, BlankAndErasedMemoriesReportEveryByteNoControlCanShow) {
     }
 }
 
-TEST(MemoryItems, RefusedChoiceNamesTheControlAndTheIndex) {
+TEST(MemoryItems, RefusedChoiceNamesTheSettingAndTheIndex) {
     MemoryImage image = imageOf(defaultTuningModel(), ControlSettings{});
     image[379] = 200;
     const DecodedMemory d = decodeMemoryImage(image);
     ASSERT_EQ(d.problems.size(), 1u);
     EXPECT_EQ(d.problems[0].item, Id::TyreWidthChoice);
     EXPECT_EQ(d.problems[0].message,
-              "ID_CHOICE1 has no entry 200 (byte 200 at address 379); it keeps its selection.");
+              "\"Tire Size (mm)\" on Main Setup has no entry 200 (byte 200 at address 379); it "
+              "keeps its selection.");
     EXPECT_EQ(d.settings.tyreWidthIndex, ControlSettings{}.tyreWidthIndex);
 }
 

@@ -278,7 +278,8 @@ TEST_F(MapWindow, LoadShowsTheErrorCodesAndTheFirmwareVersion) {
               "is correct and that map corresponds with value.");
     EXPECT_EQ(text("ID_TEXTCTRL86"), "Version 1.6");
     ASSERT_EQ(messages.messages.size(), 1u) << messageTexts();
-    EXPECT_NE(messages.messages[0].text.find("ID_CHOICE7"), std::string::npos) << messageTexts();
+    EXPECT_NE(messages.messages[0].text.find("\"Overdrive\" on Input Setup"), std::string::npos)
+        << messageTexts();
 }
 
 TEST_F(MapWindow, ALoadThatGetsNoCompleteMemoryChangesNothing) {

@@ -223,9 +223,10 @@ TEST_F(TransfersWindow, AFieldThatCannotBeSentStopsTheTransferBeforeItsFirstByte
     const BadFieldCase cases[] = {
         {"ID_TEXTCTRL6", "4x00", [] { clickButton("ID_BUTTON9"); }, "Max RPM after gear down"},
         {"ID_TEXTCTRL7", "70000", [] { clickButton("ID_BUTTON9"); }, "Min RPM after gear up"},
-        {"ID_TEXTCTRL66", "6", [] { clickButton("ID_BUTTON14"); }, "A650E 2->1 Ratio"},
+        {"ID_TEXTCTRL66", "6", [] { clickButton("ID_BUTTON14"); }, "\"2->1 Ratio\" on A650E"},
         {"ID_TEXTCTRL12", "abc", [] { chooseMenu("idMenuSendToChip"); }, "2nd"},
-        {"ID_TEXTCTRL61", "300", [] { chooseMenu("idMenuSendToChip"); }, "A650E 1->2"},
+        {"ID_TEXTCTRL61", "300", [] { chooseMenu("idMenuSendToChip"); },
+         "\"1->2 PWM@ 0% TPS\" on A650E"},
     };
     for (const BadFieldCase& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " = " + c.text);

@@ -117,12 +117,12 @@ TEST(CliCommands, SendVerifyReadAndDumpRoundTrip) {
     cliSim.sim.setMemoryByte(629, 0);
     const CliOutcome differs = runCli("verify '" + map + "' --port " + cliSim.port());
     EXPECT_EQ(differs.exit, 5) << differs.err;
-    EXPECT_EQ(differs.out,
-              "address  controller  map  item\n" +
-                  listed(382, changed, memory[382], "finalDriveRatio (ID_TEXTCTRL10)") +
-                  listed(629, 0, 1, "a650eEnabled (ID_CHECKBOX168)") + "2 of the " +
-                  std::to_string(checked) + " bytes Send Map To Chip writes differ on " +
-                  cliSim.port() + ".\n");
+    EXPECT_EQ(differs.out, "address  controller  map  item\n" +
+                               listed(382, changed, memory[382],
+                                      "finalDriveRatio (Final Drive Ratio on Main Setup)") +
+                               listed(629, 0, 1, "a650eEnabled (A650E on Main Setup)") +
+                               "2 of the " + std::to_string(checked) +
+                               " bytes Send Map To Chip writes differ on " + cliSim.port() + ".\n");
     cliSim.sim.setMemoryByte(382, memory[382]);
     cliSim.sim.setMemoryByte(629, memory[629]);
 
@@ -178,8 +178,9 @@ TEST(CliCommands, ShowListsTheStartUpMap) {
         "  Tire Size (mm)                 140\n",
         "  Final Drive Ratio              3.26\n",
         "  Transfer Case Ratio            1\n",
-        "  Gear ratios                    1st 3.35  2nd 2.18  3rd 1.42  4th 1  5th 0.75  6th 1"
-        "  7th 1  8th 1\n",
+        "  Gear ratio 1st                 3.35\n",
+        "  Gear ratio 4th                 1\n",
+        "  Gear ratio 5th                 0.75\n",
         "  1->2               38           50             50           2.19\n",
         "  2->1               38           50             50           3.35\n",
         "  up 1->2             7 @   0    9 @  20   10 @  25   22 @  62   27 @  87   28 @ 100\n",

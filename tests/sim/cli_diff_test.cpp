@@ -34,7 +34,7 @@ TEST(CliDiff, TwoMapFiles) {
     } cases[] = {
         {"equal", [](Edit&) {}, 0, header + "The two maps are equal.\n"},
         {"one setting", [](Edit& e) { e.settings.finalDriveRatio = "3.73"; }, 1,
-         header + "Final Drive Ratio: 3.26 -> 3.73\n1 item differs: 1 setting.\n"},
+         header + "Final Drive Ratio on Main Setup: 3.26 -> 3.73\n1 item differs: 1 setting.\n"},
         {"one shift point",
          [](Edit& e) {
              e.model.economyMap[2][3] = {300, 150};
@@ -113,8 +113,9 @@ TEST(CliDiff, MapFileAgainstTheController) {
     sim.setMemoryByte(383, 118);  // 373 hundredths
     const CliOutcome differs = runCli("diff " + file + " --port=" + port);
     EXPECT_EQ(1, differs.exit) << differs.err;
-    EXPECT_EQ(header + "Final Drive Ratio: 3.26 -> 3.73\n1 item differs: 1 setting.\n",
-              differs.out);
+    EXPECT_EQ(
+        header + "Final Drive Ratio on Main Setup: 3.26 -> 3.73\n1 item differs: 1 setting.\n",
+        differs.out);
     sim.stop();
 }
 

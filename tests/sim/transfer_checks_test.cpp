@@ -34,22 +34,24 @@ std::vector<Case> cases() {
         {"RPM 65279", [](ControlSettings& s) { s.gearUpRpm = "65279"; }, {}},
         {"RPM 65280",
          [](ControlSettings& s) { s.gearUpRpm = "65280"; },
-         {"Message: \"Gear up when RPM >\" holds 65280; the controller takes whole numbers from 0 "
+         {"Message: \"Gear up when RPM >\" on Main Setup holds 65280; the controller takes whole "
+          "numbers from 0 "
           "to 65279."}},
         {"letter O in an RPM field",
          [](ControlSettings& s) { s.maxRpmAfterGearDown = "40O0"; },
-         {"ERROR: " + kNotANumber + "\nField: \"Max RPM after gear down\""}},
+         {"ERROR: " + kNotANumber + "\nField: \"Max RPM after gear down\" on Main Setup"}},
         {"blank before a ratio",
          [](ControlSettings& s) { s.finalDriveRatio = " 3.26"; },
-         {"Message: " + kNotANumber + "\nField: \"Final Drive Ratio\""}},
+         {"Message: " + kNotANumber + "\nField: \"Final Drive Ratio\" on Main Setup"}},
         {"ratio 652.79", [](ControlSettings& s) { s.gearRatios[0] = "652.79"; }, {}},
         {"ratio 652.80",
          [](ControlSettings& s) { s.gearRatios[7] = "652.80"; },
-         {"Message: \"Gear ratio 8th\" holds 652.80; the controller takes numbers from 0 to "
+         {"Message: \"Gear ratio 8th\" on Main Setup holds 652.80; the controller takes numbers "
+          "from 0 to "
           "652.79."}},
         {"transfer case -1",
          [](ControlSettings& s) { s.transferCaseRatio = "-1"; },
-         {"Message: " + kNotANumber + "\nField: \"Transfer Case Ratio\""}},
+         {"Message: " + kNotANumber + "\nField: \"Transfer Case Ratio\" on Main Setup"}},
         {"road-speed constant 27.18",
          [](ControlSettings& s) {
              s.tyreWidthIndex = 24;  // 325/95 R23, 1 pulse, final drive 0.5
@@ -69,11 +71,11 @@ std::vector<Case> cases() {
         {"A650E 255", a650e(F::Shift12Pwm0, "255"), {}},
         {"A650E 256",
          a650e(F::Shift32Accumulator, "256"),
-         {"Message: \"A650E 3->2 Accumulator\" holds 256; the controller takes whole numbers "
+         {"Message: \"3->2 Accumulator\" on A650E holds 256; the controller takes whole numbers "
           "from 0 to 255."}},
         {"A650E letter",
          a650e(F::LowTps21Pwm0, "3x"),
-         {"ERROR: " + kNotANumber + "\nField: \"A650E TPS < 10 % 2->1 PWM@ 0% TPS\""}},
+         {"ERROR: " + kNotANumber + "\nField: \"TPS < 10 % 2->1 PWM@ 0% TPS\" on A650E"}},
         {"ratio 2->1 2.55 and 1->2 2.55",
          [](ControlSettings& s) {
              s.a650eText(F::Shift21Ratio) = "2.55";
@@ -83,24 +85,25 @@ std::vector<Case> cases() {
         {"ratio 2->1 5.10", a650e(F::Shift21Ratio, "5.10"), {}},
         {"ratio 2->1 2.54",
          a650e(F::Shift21Ratio, "2.54"),
-         {"Message: \"A650E 2->1 Ratio\" holds 2.54; the controller takes ratios from 2.55 to "
+         {"Message: \"2->1 Ratio\" on A650E holds 2.54; the controller takes numbers from 2.55 to "
           "5.10."}},
         {"ratio 2->1 5.11",
          a650e(F::Shift21Ratio, "5.11"),
-         {"Message: \"A650E 2->1 Ratio\" holds 5.11; the controller takes ratios from 2.55 to "
+         {"Message: \"2->1 Ratio\" on A650E holds 5.11; the controller takes numbers from 2.55 to "
           "5.10."}},
         {"ratio 3->2 2.56 (sent twice, reported once)",
          a650e(F::Shift32Ratio, "2.56"),
-         {"Message: \"A650E 3->2 Ratio\" holds 2.56; the controller takes ratios from 0 to "
+         {"Message: \"3->2 Ratio\" on A650E holds 2.56; the controller takes numbers from 0 to "
           "2.55."}},
         {"slope 2-1 65280",
          a650e(F::Slope21, "65280"),
-         {"Message: \"A650E Slope 2-1\" holds 65280; the controller takes whole numbers from 0 "
+         {"Message: \"Slope 2-1\" on A650E holds 65280; the controller takes whole numbers from 0 "
           "to 65279."}},
         {"slope 1-2 2559", a650e(F::Slope12, "2559"), {}},
         {"slope 3-2 2560",
          a650e(F::Slope32, "2560"),
-         {"Message: \"A650E Slope 3-2\" holds 2560; the controller takes whole numbers from 0 to "
+         {"Message: \"Slope 3-2\" on A650E holds 2560; the controller takes whole numbers from 0 "
+          "to "
           "2559."}},
     };
 }
