@@ -434,3 +434,13 @@ DecodedMemory decodeMemoryImage(const MemoryImage& image, const TuningModel& mod
 DecodedMemory decodeMemoryImage(const MemoryImage& image) {
     return decodeMemoryImage(image, defaultTuningModel(), ControlSettings{});
 }
+
+std::string describeAddress(unsigned address) {
+    std::string out;
+    for (MemoryItemId id : itemsAt(address)) {
+        if (!out.empty()) out += " / ";
+        const FieldRow* field = fieldHoldingItem(id);
+        out += field ? fieldDisplayName(*field) : memoryItem(id).name;
+    }
+    return out.empty() ? "unused" : out;
+}

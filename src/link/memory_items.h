@@ -134,3 +134,7 @@ DecodedMemory decodeMemoryImage(const MemoryImage& image, const TuningModel& mod
                                 const ControlSettings& settings);
 /** The same, starting from the default calibration and settings. */
 DecodedMemory decodeMemoryImage(const MemoryImage& image);
+
+/** What the user knows the memory at `address` as: the settings of the items there by label
+ *  and page ("Final Drive Ratio on Main Setup"), else the items' names; "unused" for none. */
+std::string describeAddress(unsigned address);

@@ -388,7 +388,8 @@ const FieldRow& gearRatioField(int gear) {
 }
 
 std::string fieldDisplayName(const FieldRow& row) {
-    if (row.page == FieldPage::None) return row.label;
+    // A graph named as its page ("Economy Map") needs no page after it.
+    if (row.page == FieldPage::None || row.label == pageName(row.page)) return row.label;
     return std::string(row.label) + " on " + pageName(row.page);
 }
 

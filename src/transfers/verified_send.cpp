@@ -84,12 +84,7 @@ std::string verifyOutcomeText(const VerifyOutcome& outcome, const MemoryImage& e
     std::string text = std::to_string(outcome.differing.size()) + " bytes still differ after " +
                        std::to_string(outcome.repairRounds) + " rounds of writing them again:";
     for (unsigned a : outcome.differing) {
-        std::string items;
-        for (MemoryItemId id : itemsAt(a)) {
-            if (!items.empty()) items += " / ";
-            items += memoryItem(id).name;
-        }
-        text += "\n  address " + std::to_string(a) + " (" + (items.empty() ? "unused" : items) +
+        text += "\n  address " + std::to_string(a) + " (" + describeAddress(a) +
                 "): controller " + std::to_string(outcome.image[a]) + ", sent " +
                 std::to_string(expected[a]);
     }

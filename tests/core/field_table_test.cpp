@@ -184,6 +184,7 @@ TEST(FieldTable, LookupsNameSettingsByLabelAndPage) {
         {fieldByControl("ID_CHOICE7"), "Overdrive on Input Setup", ""},
         {fieldByKey("gearCount"), "Number of gears on Main Setup", "3 to 8"},
         {fieldByKey("spareCurve"), "Spare curve", ""},
+        {fieldByKey("economyMap"), "Economy Map", ""},
     };
     for (const Case& c : cases) {
         ASSERT_NE(c.row, nullptr) << c.display;

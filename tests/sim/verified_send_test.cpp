@@ -130,5 +130,5 @@ TEST(VerifiedSend, CliSendReportsWhatStillDiffers) {
     const CliOutcome o = runCli("send " + map + " --port " + sim.port());
     EXPECT_EQ(o.exit, 5) << o.out << o.err;
     EXPECT_TRUE(contains(o.err, "1 bytes still differ after 3 rounds")) << o.err;
-    EXPECT_TRUE(contains(o.err, "address " + std::to_string(stuck) + " (economyMap)")) << o.err;
+    EXPECT_TRUE(contains(o.err, "address " + std::to_string(stuck) + " (Economy Map)")) << o.err;
 }
