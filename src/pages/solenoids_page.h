@@ -7,6 +7,7 @@
 
 #include "model/solenoid_table_rules.h"
 #include "pages/link_access.h"
+#include "pages/page.h"
 
 class wxButton;
 class wxCheckBox;
@@ -15,7 +16,7 @@ class wxGauge;
 class wxWindow;
 struct TuningModel;
 
-class SolenoidsPage {
+class SolenoidsPage : public Page {
 public:
     /** `pwmPage` holds the PWM channel pages whose captions and layouts the table sets. */
     SolenoidsPage(wxWindow* page, wxWindow* pwmPage, TuningModel& model, SolenoidTableState& table,
@@ -25,6 +26,8 @@ public:
      *  table state (after a click, a map-file open or a load from the controller). Raises no
      *  control events. */
     void refreshFromState();
+    void showCalibration() override { refreshFromState(); }
+    void showSolenoidTable() override { refreshFromState(); }
 
 private:
     void onCellClicked(SolenoidRow row, int channel, wxCommandEvent& event);
