@@ -81,7 +81,7 @@ wxPanel* loadPageLayout(wxWindow* notebook, const NotebookPage& page) {
 
 gearBoxControllerFrame::gearBoxControllerFrame(wxWindow* parent, wxWindowID id,
                                                const FrameOptions& options)
-    : m_runner(std::make_unique<LinkRunner>(this, [this]() -> Notifier& { return *m_notifier; })),
+    : m_runner(std::make_unique<LinkRunner>(this, notifierRef())),
       m_session(std::make_unique<CalibrationSession>(this, *m_runner, m_pages, linkAccess())),
       liveTimer(this, XRCID("liveTimer")),
       shortcutTimer(this, XRCID("shortcutTimer")) {
@@ -193,8 +193,7 @@ void gearBoxControllerFrame::buildParts() {
     m_backups = std::make_unique<BackupController>(this, *m_session, *m_runner, linkAccess());
     m_live =
         std::make_unique<LiveSession>(*m_runner, m_pages, *m_graph, m_notebook, m_session->model());
-    m_replay = std::make_unique<ReplayController>(this, *m_live, *m_graph,
-                                                  [this]() -> Notifier& { return *m_notifier; });
+    m_replay = std::make_unique<ReplayController>(this, *m_live, *m_graph, notifierRef());
     m_live->setReplay(m_replay.get());
     m_comparison = std::make_unique<Comparison>(this, *m_session, m_pages, m_toolTips);
     m_shortcuts = std::make_unique<PageShortcuts>(this, m_notebook, *m_runner);
@@ -314,7 +313,7 @@ LinkAccess gearBoxControllerFrame::linkAccess() {
     access.run = [this](LinkAccess::Operation operation, const std::string& what) {
         return m_runner->runOnLink(std::move(operation), what);
     };
-    access.notifier = [this]() -> Notifier& { return *m_notifier; };
+    access.notifier = notifierRef();
     access.portText = [this] { return m_mainSetup->portText(); };
     access.settings = [this] { return m_session->readControlSettings(); };
     access.holdStream = [this] { return m_runner->worker().holdStream(); };
@@ -326,13 +325,17 @@ GraphPageLink gearBoxControllerFrame::graphPageLink() {
     link.streams.takeOver = [this] { return m_live->takeOverStream(); };
     link.streams.start = [this](std::shared_ptr<LinkStream> s) { m_live->startStream(s); };
     link.streams.stop = [this] { m_live->stopStream(); };
-    link.notifier = [this]() -> Notifier& { return *m_notifier; };
+    link.notifier = notifierRef();
     link.replay.open = [this] { m_replay->onReplayLog(); };
     link.replay.pauseOrPlay = [this] { m_replay->pauseOrPlay(); };
     link.replay.stop = [this] { m_replay->stopReplay(); };
     link.replay.speed = [this](int factor) { m_replay->setSpeed(factor); };
     link.replay.seek = [this](double seconds) { m_replay->seek(seconds); };
     return link;
+}
+
+std::function<Notifier&()> gearBoxControllerFrame::notifierRef() {
+    return [this]() -> Notifier& { return *m_notifier; };
 }
 
 PortPicker& gearBoxControllerFrame::portPicker() {

@@ -5,6 +5,7 @@
 #include <wx/frame.h>
 #include <wx/timer.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -103,6 +104,8 @@ private:
     /** What the pages and parts get for their controller operations. */
     LinkAccess linkAccess();
     GraphPageLink graphPageLink();
+    /** Where messages go at the moment of asking (tests replace the notifier). */
+    std::function<Notifier&()> notifierRef();
     void onNotebookPageChanged(wxBookCtrlEvent& event);
 
     MessageBoxNotifier m_messageBoxes;

@@ -3,7 +3,7 @@
 // revolution in step with the page's controls; everything else stays in the controls. The
 // port field, Connect/Disconnect and the user-interface options act on the whole window: the
 // page binds them to the actions the frame gives it. "Transfer" and the throttle calibration
-// buttons run on the link through the frame.
+// buttons run on the link through the window's link runner.
 
 #include <array>
 #include <functional>

@@ -46,17 +46,18 @@ public:
 
     wxWindow* window() const { return m_window; }
 
-    /** Reads the settings held by this page's controls into `into`; the rest stays as given. */
-    virtual void readInto(ControlSettings& into) const { (void)into; }
+    /** Reads the settings held by this page's controls into the struct; the rest stays as
+     *  given. */
+    virtual void readInto(ControlSettings&) const {}
     /** Writes those settings back into the controls without raising their events. */
-    virtual void writeFrom(const ControlSettings& from) { (void)from; }
+    virtual void writeFrom(const ControlSettings&) {}
     /** A load, an open or an undo replaced the calibration: the controls that follow the model
      *  and the solenoid table show the new one. */
     virtual void showCalibration() {}
     /** The solenoid table changed while the rest of the calibration stayed. */
     virtual void showSolenoidTable() {}
     /** What a load from the controller found besides the calibration. */
-    virtual void showControllerReport(const LoadedMap& loaded) { (void)loaded; }
+    virtual void showControllerReport(const LoadedMap&) {}
     /** Whether the page's control events may change the calibration (an undo step). */
     virtual bool editsCalibration() const { return true; }
 
@@ -69,10 +70,7 @@ public:
 
     /** One live frame (or replayed row): the graphs' marks and the readings the page keeps.
      *  Runs on every page for every frame. */
-    virtual void showLive(const LiveValues& values, const LiveReadouts& readouts) {
-        (void)values;
-        (void)readouts;
-    }
+    virtual void showLive(const LiveValues&, const LiveReadouts&) {}
     /** Writes `readouts` into the page's read-out controls; only what changed is written, so an
      *  unchanged field is not redrawn. */
     void showReadouts(const LiveReadouts& readouts);
@@ -98,21 +96,17 @@ public:
     /** Runs `readStop` when the page's "Read/Stop" button is pressed. */
     void onReadStop(const std::function<void()>& readStop);
 
-    /** Writes the unit labels for metric or, when `imperial`, imperial units. */
-    virtual void relabelUnits(bool imperial) { (void)imperial; }
+    /** Writes the unit labels for metric or, when the argument is true, imperial units. */
+    virtual void relabelUnits(bool /*imperial*/) {}
 
     /** Tints the page's fields whose value differs from the compared file's, with the other
      *  value in their tool tip. */
-    virtual void markDifferences(const std::vector<MapDiffItem>& differences,
-                                 const DifferenceTips& tips) {
-        (void)differences;
-        (void)tips;
-    }
+    virtual void markDifferences(const std::vector<MapDiffItem>&, const DifferenceTips&) {}
     /** Gives the tinted fields back their colours and the layout's tool tips. */
     void clearDifferences(const DifferenceTips& tips);
 
-    /** The main notebook now shows its page `index`, this page or another. */
-    virtual void notebookPageChanged(int index) { (void)index; }
+    /** The main notebook now shows another page, or this one (the argument is its index). */
+    virtual void notebookPageChanged(int /*index*/) {}
 
 protected:
     /** The page's text field `name` shows `readout`. */

@@ -6,6 +6,7 @@
 #include <wx/textctrl.h>
 
 #include "graphs/rpm_map_panel.h"
+#include "graphs/wx_conversions.h"
 #include "pages/xrc_lookup.h"
 #include "transfers/transfers.h"
 
@@ -80,7 +81,7 @@ void RpmShiftPage::setLive(const std::string& rpmText, int liveTps) {
     const Point dot = rpmLiveDot(rpmText, liveTps);
     if (m_liveDot == dot) return;
     // Only where the dot was and where it goes are repainted (a 12 px stamp).
-    auto dotRect = [](Point c) { return wxRect(c.x - 7, c.y - 7, 15, 15); };
+    auto dotRect = [](Point c) { return wxRect(toWxPoint(c) - wxPoint(7, 7), wxSize(15, 15)); };
     if (m_liveDot) m_panel->window()->RefreshRect(dotRect(*m_liveDot), false);
     m_liveDot = dot;
     m_panel->window()->RefreshRect(dotRect(dot), false);

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "graphs/shift_map_panel.h"
+#include "graphs/wx_conversions.h"
 #include "model/control_settings.h"
 #include "model/numeric_fields.h"
 #include "model/tuning_model.h"
@@ -223,7 +224,7 @@ void ShiftMapPage::setLive(int liveSpeed, int liveTps) {
     // Only where the dot was and where it goes are repainted (its pen reaches 7 px out).
     auto dotRect = [this] {
         const Point c = shiftLiveDot(m_liveSpeed, m_liveTps, m_edit.speedOffset);
-        return wxRect(c.x - 8, c.y - 8, 17, 17);
+        return wxRect(toWxPoint(c) - wxPoint(8, 8), wxSize(17, 17));
     };
     if (m_hasLive) m_panel->window()->RefreshRect(dotRect(), false);
     m_hasLive = true;

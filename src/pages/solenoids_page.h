@@ -1,6 +1,6 @@
 #pragma once
 // Solenoids page: the table of solenoids energised per gear and its transfer. Every click runs
-// the table's rule on the frame's SolenoidTableState and the row masks of the model, then the
+// the table's rule on the window's SolenoidTableState and the row masks of the model, then the
 // page and the PWM channel pages are written back from that state.
 
 #include <array>
