@@ -14,6 +14,9 @@
 #include <cstdlib>
 
 #include "app/app.h"
+#include "app/calibration_session.h"
+#include "app/link_runner.h"
+#include "app/live_session.h"
 #include "app/main_frame.h"
 #include "app/page_table.h"
 #include "graphs/rpm_map_panel.h"
@@ -132,8 +135,8 @@ BENCHMARK(BM_RpmMapDragStep)->Unit(benchmark::kMicrosecond);
 void BM_WindowRepaint(benchmark::State& state) {
     startToolkit();
     auto* frame = new gearBoxControllerFrame(nullptr, wxID_ANY);
-    frame->model().gearCount = 8;
-    frame->model().lockupEnabled = true;
+    frame->session().model().gearCount = 8;
+    frame->session().model().lockupEnabled = true;
     frame->Show();
     frame->notebook()->SetSelection(static_cast<int>(state.range(0)));
     for (int i = 0; i < 10; ++i) wxTheApp->Yield(true);

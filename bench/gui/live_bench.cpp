@@ -34,6 +34,9 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/calibration_session.h"
+#include "app/link_runner.h"
+#include "app/live_session.h"
 #include "app/main_frame.h"
 #include "app/page_table.h"
 #include "live/live_streams.h"
@@ -169,7 +172,7 @@ struct Window {
         frame->notebook()->SetSelection(page);
         runEventLoop(0.5);
         frame->connectToController();
-        return frame->link().connected;
+        return frame->runner().link().connected;
     }
     void close() {
         frame->setNotifier(nullptr);
@@ -198,20 +201,20 @@ void BM_LiveReading(benchmark::State& state) {
         const double idleCpu = cpuSeconds() - cpu0;
         const double idleWall = std::chrono::duration<double>(Clock::now() - wall0).count();
 
-        frame->resetLiveDisplayStats();
+        frame->live().resetLiveDisplayStats();
         cpu0 = cpuSeconds();
         wall0 = Clock::now();
-        frame->onReadStop();
-        const auto stream = frame->liveStream();
+        frame->live().onReadStop();
+        const auto stream = frame->live().liveStream();
         runEventLoop(seconds);
-        frame->onReadStop();
+        frame->live().onReadStop();
         const double cpu = cpuSeconds() - cpu0;
         const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
         runEventLoop(0.3);  // the stop sequence goes out, the controller stops
 
         const StreamCounters counters = stream->counters();
         const long long sent = sim.stop();
-        const auto& shown = frame->liveDisplayStats();
+        const auto& shown = frame->live().liveDisplayStats();
         state.SetIterationTime(wall);
         state.counters["cpu_percent"] = 100.0 * cpu / wall;
         state.counters["idle_cpu_percent"] = 100.0 * idleCpu / idleWall;
@@ -244,12 +247,12 @@ void BM_LiveReadingSilentController(benchmark::State& state) {
         gearBoxControllerFrame* frame = window.frame;
         GapTimer gaps;
         const auto wall0 = Clock::now();
-        frame->onReadStop();
-        const auto stream = frame->liveStream();
+        frame->live().onReadStop();
+        const auto stream = frame->live().liveStream();
         gaps.begin();
         runEventLoop(seconds);
         gaps.Stop();
-        frame->onReadStop();
+        frame->live().onReadStop();
         const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
         runEventLoop(0.2);
         state.SetIterationTime(wall);

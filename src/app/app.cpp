@@ -10,6 +10,7 @@
 
 #include <cstdio>
 
+#include "app/calibration_session.h"
 #include "app/command_line.h"
 #include "app/main_frame.h"
 #include "app/review_tools.h"
@@ -137,7 +138,7 @@ bool gearBoxControllerApp::OnInit() {
     SetTopWindow(frame);
     // A map named on the command line opens as "Open Map from PC" would open it. The review
     // outputs are still written, but a run that could not show the map fails.
-    if (!m_mapFile.empty() && !frame->openMapFromPc(m_mapFile.utf8_string()) && review) {
+    if (!m_mapFile.empty() && !frame->session().openMapFromPc(m_mapFile.utf8_string()) && review) {
         m_reviewFailed = true;
     }
 

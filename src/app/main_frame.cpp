@@ -1,7 +1,5 @@
 #include "app/main_frame.h"
 
-#include <wx/app.h>
-#include <wx/button.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
@@ -9,30 +7,34 @@
 #include <wx/settings.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
-#include <wx/tooltip.h>
 #include <wx/xrc/xmlres.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 #include "app/app_icon.h"
+#include "app/backup_controller.h"
+#include "app/calibration_session.h"
+#include "app/comparison.h"
+#include "app/edit_history_controller.h"
+#include "app/link_runner.h"
+#include "app/live_session.h"
+#include "app/page_shortcuts.h"
 #include "app/page_table.h"
+#include "app/replay_controller.h"
 #include "app/settings.h"
 #include "link/connection.h"
-#include "model/units.h"
 #include "pages/a650e_page.h"
 #include "pages/err_log_page.h"
 #include "pages/graph_page.h"
 #include "pages/input_setup_page.h"
 #include "pages/main_setup_page.h"
 #include "pages/oil_compensation_page.h"
-#include "pages/port_picker.h"
 #include "pages/pwm_solenoids_page.h"
 #include "pages/rpm_shift_page.h"
 #include "pages/shift_map_page.h"
 #include "pages/solenoids_page.h"
-#include "transfers/transfer_checks.h"
-#include "transfers/transfers.h"
 #include "version.h"
 
 void MessageBoxNotifier::showMessage(const std::string& text, const std::string& caption) {
@@ -65,24 +67,6 @@ void fitLabelsToFonts(wxWindow* window) {
     }
 }
 
-// What the status bar says about the link.
-std::string connectionText(const LinkState& state) {
-    if (state.lost) {
-        return state.portName.empty() ? "Connection lost" : "Connection lost on " + state.portName;
-    }
-    if (state.connected) return "Connected to " + state.portName;
-    return "Not connected";
-}
-
-// A status bar field shows one line; messages of several lines are joined.
-std::string oneLine(std::string text) {
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) {
-        text.replace(at, 1, " - ");
-    }
-    return text;
-}
-
 }  // namespace
 
 wxPanel* loadPageLayout(wxWindow* notebook, const NotebookPage& page) {
@@ -97,16 +81,16 @@ wxPanel* loadPageLayout(wxWindow* notebook, const NotebookPage& page) {
 
 gearBoxControllerFrame::gearBoxControllerFrame(wxWindow* parent, wxWindowID id,
                                                const FrameOptions& options)
-    : liveTimer(this, XRCID("liveTimer")), shortcutTimer(this, XRCID("shortcutTimer")) {
-    installDefaultMaps(m_model);
-    // Silent start-up attempt; on a machine without such a port the object simply stays closed.
-    m_worker.submit([](LinkContext& c) { c.link.port.Open("COM0", 9600, 0); }).wait();
-
+    : m_runner(std::make_unique<LinkRunner>(this, notifierRef())),
+      m_session(std::make_unique<CalibrationSession>(this, *m_runner, m_pages, linkAccess())),
+      liveTimer(this, XRCID("liveTimer")),
+      shortcutTimer(this, XRCID("shortcutTimer")) {
     Create(parent, id, wxString("Quorvex Transmission Controller V") + kProgramVersion,
            wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "wxID_ANY");
     SetIcons(appIconBundle());
 
     buildPages(options);
+    buildParts();
     buildMenus();
     buildStatusBar();
     // The notebook gets the whole 937 x 750 client area, the menu bar and the status bar come
@@ -119,33 +103,42 @@ gearBoxControllerFrame::gearBoxControllerFrame(wxWindow* parent, wxWindowID id,
     // showing the live data.
     wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
     wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
-    Bind(wxEVT_TIMER, &gearBoxControllerFrame::onLiveTimer, this, liveTimer.GetId());
+    Bind(
+        wxEVT_TIMER,
+        [this](wxTimerEvent&) {
+            // A stream can lose the line between operations; the status bar follows. The state
+            // is the worker's copy: reading it never touches the port.
+            m_runner->showConnection();
+            m_live->tick();
+        },
+        liveTimer.GetId());
     liveTimer.Start(100);
-    Bind(wxEVT_TIMER, &gearBoxControllerFrame::onShortcutTimer, this, shortcutTimer.GetId());
+    Bind(
+        wxEVT_TIMER, [this](wxTimerEvent&) { m_shortcuts->tick(); }, shortcutTimer.GetId());
     shortcutTimer.Start(200);
 
     bindEvents();
-    bindLiveEvents();
-    collectToolTips(this);
+    m_toolTips.collect(this);
     onEnableTips(false);
 
-    installDefaultCurves(m_model);
+    installDefaultCurves(m_session->model());
 
     if (const auto lastPort = readLastPortName(comPortFileName)) {
         m_mainSetup->setPortText(*lastPort);
     }
     if (!options.portOverride.empty()) m_mainSetup->setPortText(options.portOverride);
-    refreshStatusBar("");
+    m_runner->showOutcome("");
     // The start-up calibration counts as saved.
-    m_saved = std::make_unique<SavedStateTracker>(currentCalibration());
-    refreshEditState();
+    m_session->startTracking();
+    m_history->refreshEditState();
     m_frameReady = true;
 }
 
 gearBoxControllerFrame::~gearBoxControllerFrame() {
     liveTimer.Stop();
     shortcutTimer.Stop();
-    unbindLiveEvents();
+    m_notebook->Unbind(wxEVT_NOTEBOOK_PAGE_CHANGED, &gearBoxControllerFrame::onNotebookPageChanged,
+                       this);
 }
 
 void gearBoxControllerFrame::buildPages(const FrameOptions& options) {
@@ -162,40 +155,61 @@ void gearBoxControllerFrame::buildPages(const FrameOptions& options) {
     MainSetupActions actions;
     actions.connect = [this] { connectToController(); };
     actions.disconnect = [this] { disconnect(); };
-    actions.selectUnits = [this](bool imperial) {
-        if (imperial) {
-            onImperialUnits();
-        } else {
-            onMetricUnits();
-        }
-    };
+    actions.selectUnits = [this](bool imperial) { m_session->selectUnits(imperial); };
     actions.enableTips = [this](bool enable) { onEnableTips(enable); };
-    actions.loadMap = [this] { onLoadMapFromChip(); };
+    actions.loadMap = [this] { m_session->onLoadMapFromChip(); };
     std::vector<std::string> firstPorts;
     if (!options.portOverride.empty()) firstPorts.push_back(options.portOverride);
-    m_mainSetup = std::make_unique<MainSetupPage>(page(kPageMainSetup), m_model, std::move(actions),
-                                                  linkAccess(), std::move(firstPorts));
-    m_solenoids = std::make_unique<SolenoidsPage>(page(kPageSolenoids), page(kPagePwm), m_model,
-                                                  m_solenoidTable, linkAccess());
-    // The shift maps share the graphs' state: one selection and one speed-axis scroll.
-    auto notifier = [this]() -> Notifier& { return *m_notifier; };
-    m_economyMap = std::make_unique<ShiftMapPage>(page(kPageEconomyMap), m_model,
-                                                  kEconomyMapControls, m_graphEdit, notifier);
-    m_sportMap = std::make_unique<ShiftMapPage>(page(kPageSportMap), m_model, kSportMapControls,
-                                                m_graphEdit, notifier);
-    m_pwmSolenoids =
-        std::make_unique<PwmSolenoidsPage>(page(kPagePwm), m_model, m_graphEdit, linkAccess());
-    m_rpmShift = std::make_unique<RpmShiftPage>(page(kPageRpmShift), m_model, m_graphEdit);
-    m_economyMap->onTransfer([this] { transferShiftMap(ShiftMapKind::Economy); });
-    m_sportMap->onTransfer([this] { transferShiftMap(ShiftMapKind::Sport); });
-    m_rpmShift->onTransfer([this] { transferRpmMap(); });
-    m_a650e = std::make_unique<A650ePage>(page(kPageA650e), m_model, linkAccess());
-    m_inputSetup = std::make_unique<InputSetupPage>(page(kPageInputSetup), m_model, linkAccess());
-    m_oilCompensation = std::make_unique<OilCompensationPage>(page(kPageOilCompensation), m_model,
-                                                              m_graphEdit, linkAccess());
-    m_errLog = std::make_unique<ErrLogPage>(page(kPageErrLog), m_model, linkAccess());
+    TuningModel& model = m_session->model();
+    // In tab order. The shift maps share the graphs' state: one selection and one speed-axis
+    // scroll.
+    auto mainSetup = std::make_unique<MainSetupPage>(
+        page(kPageMainSetup), model, std::move(actions), linkAccess(), std::move(firstPorts));
+    m_mainSetup = mainSetup.get();
+    m_pages.push_back(std::move(mainSetup));
+    m_pages.push_back(std::make_unique<SolenoidsPage>(page(kPageSolenoids), page(kPagePwm), model,
+                                                      m_session->solenoidTable(), linkAccess()));
+    m_pages.push_back(std::make_unique<ShiftMapPage>(
+        page(kPageEconomyMap), model, kEconomyMapControls, m_graphEdit, linkAccess()));
+    m_pages.push_back(std::make_unique<ShiftMapPage>(page(kPageSportMap), model, kSportMapControls,
+                                                     m_graphEdit, linkAccess()));
+    m_pages.push_back(
+        std::make_unique<PwmSolenoidsPage>(page(kPagePwm), model, m_graphEdit, linkAccess()));
+    m_pages.push_back(
+        std::make_unique<RpmShiftPage>(page(kPageRpmShift), model, m_graphEdit, linkAccess()));
+    m_pages.push_back(std::make_unique<A650ePage>(page(kPageA650e), model, linkAccess()));
+    m_pages.push_back(std::make_unique<InputSetupPage>(page(kPageInputSetup), model, linkAccess()));
+    m_pages.push_back(std::make_unique<OilCompensationPage>(page(kPageOilCompensation), model,
+                                                            m_graphEdit, linkAccess()));
+    m_pages.push_back(std::make_unique<ErrLogPage>(page(kPageErrLog), model, linkAccess()));
     // Built last: the Graph page watches the other pages' graphs.
-    m_graph = std::make_unique<GraphPage>(page(kPageGraph), graphPageLink());
+    auto graph = std::make_unique<GraphPage>(page(kPageGraph), graphPageLink());
+    m_graph = graph.get();
+    m_pages.push_back(std::move(graph));
+}
+
+void gearBoxControllerFrame::buildParts() {
+    m_history = std::make_unique<EditHistoryController>(this, *m_session, m_pages, *m_runner);
+    m_backups = std::make_unique<BackupController>(this, *m_session, *m_runner, linkAccess());
+    m_live =
+        std::make_unique<LiveSession>(*m_runner, m_pages, *m_graph, m_notebook, m_session->model());
+    m_replay = std::make_unique<ReplayController>(this, *m_live, *m_graph, notifierRef());
+    m_live->setReplay(m_replay.get());
+    m_comparison = std::make_unique<Comparison>(this, *m_session, m_pages, m_toolTips);
+    m_shortcuts = std::make_unique<PageShortcuts>(this, m_notebook, *m_runner);
+
+    CalibrationSession::Events events;
+    events.stepTaken = [this](const std::string& step, const CalibrationState& before) {
+        m_history->recordStep(step, before);
+    };
+    events.changed = [this] { m_history->refreshEditState(); };
+    events.replaced = [this] {
+        Refresh();
+        onPageChanged();
+    };
+    m_session->setEvents(std::move(events));
+    // The compared file's marks follow the calibration shown after every edit, undo and load.
+    m_history->setAfterRefresh([this] { m_comparison->refresh(); });
 }
 
 void gearBoxControllerFrame::buildStatusBar() {
@@ -210,7 +224,7 @@ void gearBoxControllerFrame::buildMenus() {
     file->Append(XRCID("idMenuQuit"), "Quit", "Quit the application");
     file->Append(XRCID("idMenuOpenMap"), "Open Map from PC");
     file->Append(XRCID("idMenuSaveMap"), "Save Map To PC");
-    addCompareMenuItems(file);
+    m_comparison->appendMenuItems(file);
     file->Append(XRCID("idMenuLoadFromChip"), "Load Map From Chip");
     file->Append(XRCID("idMenuSendToChip"), "Send Map To Chip");
     file->Append(XRCID("idMenuRestoreBackup"), "Restore a backup...",
@@ -226,199 +240,110 @@ void gearBoxControllerFrame::buildMenus() {
     bar->Append(file, "&File");
     bar->Append(support, "Support");
     bar->Append(disclaimer, "Disclaimer");
-    buildEditMenus(bar);
+    m_history->appendMenu(bar);
+    m_backups->appendMenu(bar);
     SetMenuBar(bar);
 }
 
 void gearBoxControllerFrame::bindEvents() {
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { onQuit(); }, XRCID("idMenuQuit"));
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { connectToController(); }, XRCID("idMenuConnect"));
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { disconnect(); }, XRCID("idMenuDisconnect"));
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { sendMapToChip(); }, XRCID("idMenuSendToChip"));
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { onLoadMapFromChip(); }, XRCID("idMenuLoadFromChip"));
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { onOpenMapFromPc(); }, XRCID("idMenuOpenMap"));
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { onSaveMapToPc(); }, XRCID("idMenuSaveMap"));
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { onWebsite(); }, XRCID("idMenuWebsite"));
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { onDisclaimer(); }, XRCID("idMenuDisclaimer"));
+    auto onMenu = [this](const char* item, std::function<void()> handler) {
+        Bind(
+            wxEVT_MENU, [handler](wxCommandEvent&) { handler(); }, XRCID(item));
+    };
+    onMenu("idMenuQuit", [this] { onQuit(); });
+    onMenu("idMenuConnect", [this] { connectToController(); });
+    onMenu("idMenuDisconnect", [this] { disconnect(); });
+    onMenu("idMenuSendToChip", [this] { m_session->sendMapToChip(*m_backups); });
+    onMenu("idMenuLoadFromChip", [this] { m_session->onLoadMapFromChip(); });
+    onMenu("idMenuOpenMap", [this] { m_session->onOpenMapFromPc(); });
+    onMenu("idMenuSaveMap", [this] { m_session->onSaveMapToPc(); });
+    onMenu("idMenuWebsite", [this] { onWebsite(); });
+    onMenu("idMenuDisclaimer", [this] { onDisclaimer(); });
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
         // The close box asks about unsaved changes as Quit does; a close that cannot be
         // refused (the session ends) goes without asking.
-        if (event.CanVeto() && !confirmDiscardChanges()) {
+        if (event.CanVeto() && !m_session->confirmDiscardChanges()) {
             event.Veto();
             return;
         }
         quitWithoutAsking();
     });
-    bindEditEvents();
+    m_notebook->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &gearBoxControllerFrame::onNotebookPageChanged,
+                     this);
+    m_history->watchPages();
+}
+
+void gearBoxControllerFrame::onNotebookPageChanged(wxBookCtrlEvent& event) {
+    // The channel notebook of the PWM page sends its page changes up through this one.
+    if (event.GetEventObject() == m_notebook) {
+        const int shown = event.GetSelection();
+        m_live->pageShown(shown);
+        for (const auto& page : m_pages) page->notebookPageChanged(shown);
+    }
+    event.Skip();
+}
+
+void gearBoxControllerFrame::onPageChanged() {
+    const int shown = m_notebook->GetSelection();
+    for (const auto& page : m_pages) page->notebookPageChanged(shown);
 }
 
 void gearBoxControllerFrame::onQuit() {
-    if (confirmDiscardChanges()) quitWithoutAsking();
+    if (m_session->confirmDiscardChanges()) quitWithoutAsking();
 }
 
 void gearBoxControllerFrame::quitWithoutAsking() {
-    endStreams();
-    runOnLink([](LinkContext& c) {
-        c.link.port.Close();
-        c.link.connected = false;
-    });
+    m_live->endStreams();
+    m_runner->closePort();
     Destroy();
 }
 
 void gearBoxControllerFrame::connectToController() {
-    const std::string portText = m_mainSetup->portText();
-    runOnLink(
-        [portText](LinkContext& c) {
-            if (!::connectToController(c.link, portText, comPortFileName, c.messages)) {
-                c.markFailed();
-            }
-        },
-        "Connect");
+    m_runner->connect(m_mainSetup->portText());
 }
 
 void gearBoxControllerFrame::disconnect() {
     // The quit bytes stop the controller's streams.
-    endStreams();
-    runOnLink(
-        [](LinkContext& c) {
-            // The port is closed either way; say so when the quit bytes could not go out.
-            if (!::disconnect(c.link)) {
-                c.fail(
-                    "The controller was not told to stop its streams: the line had failed. "
-                    "The port is closed.");
-            }
-        },
-        "Disconnect");
+    m_live->endStreams();
+    m_runner->disconnect();
 }
 
 LinkAccess gearBoxControllerFrame::linkAccess() {
     LinkAccess access;
     access.run = [this](LinkAccess::Operation operation, const std::string& what) {
-        return runOnLink(std::move(operation), what);
+        return m_runner->runOnLink(std::move(operation), what);
     };
-    access.notifier = [this]() -> Notifier& { return *m_notifier; };
+    access.notifier = notifierRef();
     access.portText = [this] { return m_mainSetup->portText(); };
-    access.settings = [this] { return readControlSettings(); };
-    access.holdStream = [this] { return m_worker.holdStream(); };
+    access.settings = [this] { return m_session->readControlSettings(); };
+    access.holdStream = [this] { return m_runner->worker().holdStream(); };
     return access;
 }
 
-void gearBoxControllerFrame::transferShiftMap(ShiftMapKind kind) {
-    const bool economy = kind == ShiftMapKind::Economy;
-    runTransfer(linkAccess(), economy ? "Transfer Economy Map" : "Transfer Sport Map",
-                ConnectFirst::Yes, [model = m_model, economy](LinkContext& c) {
-                    return economy ? transferEconomyMap(c, model) : transferSportMap(c, model);
-                });
+GraphPageLink gearBoxControllerFrame::graphPageLink() {
+    GraphPageLink link;
+    link.streams.takeOver = [this] { return m_live->takeOverStream(); };
+    link.streams.start = [this](std::shared_ptr<LinkStream> s) { m_live->startStream(s); };
+    link.streams.stop = [this] { m_live->stopStream(); };
+    link.notifier = notifierRef();
+    link.replay.open = [this] { m_replay->onReplayLog(); };
+    link.replay.pauseOrPlay = [this] { m_replay->pauseOrPlay(); };
+    link.replay.stop = [this] { m_replay->stopReplay(); };
+    link.replay.speed = [this](int factor) { m_replay->setSpeed(factor); };
+    link.replay.seek = [this](double seconds) { m_replay->seek(seconds); };
+    return link;
 }
 
-void gearBoxControllerFrame::transferRpmMap() {
-    runTransfer(linkAccess(), "Transfer RPM Shift", ConnectFirst::Yes,
-                [model = m_model](LinkContext& c) { return ::transferRpmMap(c, model); });
-}
-
-void gearBoxControllerFrame::sendMapToChip() {
-    const ControlSettings settings = readControlSettings();
-    // Every field is checked before the first byte: a field that cannot be sent stops it all.
-    const FieldProblems problems = validateSendAll(settings);
-    if (!problems.empty()) {
-        showProblems(*m_notifier, problems);
-        return;
-    }
-    rebuildSolenoidMasks(m_solenoidTable, m_model.solenoids);
-    const CalibrationState sending = captureCalibration(m_model, settings, m_solenoidTable);
-    // A running live stream stays paused from the backup to the end of the send.
-    const auto hold = m_worker.holdStream();
-    if (m_backupBeforeSend && !backupBeforeSending()) {
-        m_statusBar->SetStatusText("Send Map To Chip: not sent (no backup)", 1);
-        return;
-    }
-    const auto sent = runTransfer(linkAccess(), "Send Map To Chip", ConnectFirst::Yes,
-                                  [model = m_model, settings](LinkContext& c) {
-                                      return sendAllToController(c, model, settings);
-                                  });
-    if (sent.ok()) {
-        m_saved->sent(sending);
-        refreshEditState();
-    }
-    if (!m_lastBackupPath.empty()) {
-        const std::string name = m_lastBackupPath.substr(m_lastBackupPath.find_last_of("/\\") + 1);
-        m_statusBar->SetStatusText(
-            m_statusBar->GetStatusText(1) + " - backup " + wxString::FromUTF8(name), 1);
-    }
-}
-
-void gearBoxControllerFrame::setReadStopLabels(const wxString& label) {
-    m_mainSetup->setReadStopLabel(label);
-    m_economyMap->setReadStopLabel(label);
-    m_sportMap->setReadStopLabel(label);
-    m_rpmShift->setReadStopLabel(label);
-}
-
-int gearBoxControllerFrame::notebookPageOf(wxWindow* window) const {
-    for (wxWindow* w = window; w && w->GetParent(); w = w->GetParent()) {
-        if (w->GetParent() == m_notebook) return m_notebook->FindPage(w);
-    }
-    return wxNOT_FOUND;
+std::function<Notifier&()> gearBoxControllerFrame::notifierRef() {
+    return [this]() -> Notifier& { return *m_notifier; };
 }
 
 PortPicker& gearBoxControllerFrame::portPicker() {
     return m_mainSetup->portPicker();
 }
 
-ControlSettings gearBoxControllerFrame::readControlSettings() const {
-    ControlSettings settings;
-    m_mainSetup->readInto(settings);
-    m_a650e->readInto(settings);
-    m_inputSetup->readInto(settings);
-    return settings;
-}
-
-void gearBoxControllerFrame::writeControlSettings(const ControlSettings& settings) {
-    m_mainSetup->writeFrom(settings);
-    m_a650e->writeFrom(settings);
-    m_inputSetup->writeFrom(settings);
-}
-
-void gearBoxControllerFrame::onMetricUnits() {
-    applyUnits(false);
-}
-
-void gearBoxControllerFrame::onImperialUnits() {
-    applyUnits(true);
-}
-
-void gearBoxControllerFrame::applyUnits(bool imperial) {
-    m_model.speedFactor = imperial ? imperialSpeedFactor : 1.0f;
-    m_model.imperialUnits = imperial;
-    m_oilCompensation->relabelUnits(imperial);
-    m_economyMap->relabelUnits();
-    m_sportMap->relabelUnits();
-}
-
-void gearBoxControllerFrame::collectToolTips(wxWindow* window) {
-    if (wxToolTip* tip = window->GetToolTip()) m_toolTips[window] = tip->GetTip();
-    for (wxWindow* child : window->GetChildren()) collectToolTips(child);
-}
-
 void gearBoxControllerFrame::onEnableTips(bool enable) {
-    // GTK 3 has no working global switch, so tips are given to or taken from every control.
-    for (const auto& [window, text] : m_toolTips) {
-        if (enable) {
-            window->SetToolTip(text);
-        } else {
-            window->UnsetToolTip();
-        }
-    }
-    wxToolTip::Enable(enable);
+    m_toolTips.enable(enable);
 }
 
 void gearBoxControllerFrame::onWebsite() {
@@ -428,18 +353,4 @@ void gearBoxControllerFrame::onWebsite() {
 
 void gearBoxControllerFrame::onDisclaimer() {
     m_notifier->showMessage(kDisclaimer, "DISCLAIMER");
-}
-
-void gearBoxControllerFrame::onPageChanged() {
-    m_graph->onPageChanged(m_notebook->GetSelection());
-}
-
-void gearBoxControllerFrame::showConnection() {
-    const wxString text = wxString::FromUTF8(connectionText(m_worker.state()));
-    if (m_statusBar->GetStatusText(0) != text) m_statusBar->SetStatusText(text, 0);
-}
-
-void gearBoxControllerFrame::refreshStatusBar(const std::string& outcome) {
-    showConnection();
-    if (!outcome.empty()) m_statusBar->SetStatusText(wxString::FromUTF8(oneLine(outcome)), 1);
 }

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "app/calibration_session.h"
 #include "app/main_frame.h"
 #include "app/page_table.h"
 #include "pages/pwm_layout.h"
@@ -117,7 +118,7 @@ void withLinePressureLayout(gearBoxControllerFrame* frame, int channel, F use) {
     wxWindow* pwm = frame->notebook()->GetPage(kPagePwm);
     applyPwmPageState(pwm, channel, {pwmCaptionLinePressure, PwmLayout::LinePressure});
     use();
-    applyPwmPageState(pwm, channel, frame->solenoidTable().pwmPage(channel));
+    applyPwmPageState(pwm, channel, frame->session().solenoidTable().pwmPage(channel));
 }
 
 // The line-pressure layout of every PWM channel page: the page's own controls again, under the

@@ -21,7 +21,7 @@ GraphSample graphSampleOf(const uint8_t* frame18);
 constexpr int kGraphChannelCount = 12;
 /** Channel values, index as in kGraphChannels. */
 using GraphChannelValues = std::array<int, kGraphChannelCount>;
-/** Which channels are ticked (check boxes ID_CHECKBOX174 .. ID_CHECKBOX185). */
+/** Which channels are ticked (the Graph page's twelve channel boxes). */
 using GraphChannelMask = std::array<bool, kGraphChannelCount>;
 constexpr GraphChannelMask kAllGraphChannels = {true, true, true, true, true, true,
                                                 true, true, true, true, true, true};

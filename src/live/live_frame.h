@@ -48,7 +48,7 @@ struct LiveUnits {
     bool imperialUnits = false;  ///< temperatures in degrees F
 };
 
-/** The read-outs of the live values, each shown in the text fields of kLiveTextControls. */
+/** The read-outs of the live values; the pages name the fields that show them. */
 enum class LiveReadout {
     Speed,            ///< liveSpeed x speedFactor, "250" or "155.343"
     Gear,             ///< the gear number, or the gear code's character ("P")
@@ -120,25 +120,3 @@ std::string indicatorText(uint8_t code);
 std::string gearText(int liveGear);
 /** The oil temperature read-out: "<C> deg C", or "<F> deg F" (rounded), then a line end. */
 std::string oilTemperatureText(int celsius, bool imperialUnits);
-
-/** Which text field shows which read-out. */
-struct LiveTextControl {
-    const char* control;
-    LiveReadout readout;
-};
-extern const std::array<LiveTextControl, 29> kLiveTextControls;
-
-/** Which gauge shows which value, and the gauge's range. */
-struct LiveGaugeControl {
-    const char* control;
-    LiveGauge gauge;
-    int range;
-};
-extern const std::array<LiveGaugeControl, 5> kLiveGaugeControls;
-
-/** Which text fields take the colour of a blinking pair. */
-struct LiveColourControl {
-    const char* control;
-    LiveBlink pair;
-};
-extern const std::array<LiveColourControl, 4> kLiveColourControls;

@@ -9,7 +9,8 @@
 #include "transfers/transfers.h"
 
 A650ePage::A650ePage(wxWindow* page, TuningModel& model, LinkAccess link)
-    : m_model(model),
+    : Page(page),
+      m_model(model),
       m_link(std::move(link)),
       m_transfer(findControl<wxButton>(page, "ID_BUTTON14")),
       m_gauge(findControl<wxGauge>(page, "ID_GAUGE13")) {
@@ -27,6 +28,11 @@ void A650ePage::writeFrom(const ControlSettings& s) {
     for (size_t i = 0; i < m_fields.size(); ++i) {
         m_fields[i]->ChangeValue(wxString::FromUTF8(s.a650e[i]));
     }
+}
+
+void A650ePage::markDifferences(const std::vector<MapDiffItem>& differences,
+                                const DifferenceTips& tips) {
+    tintDifferences(differences, tips);
 }
 
 void A650ePage::onTransfer() {

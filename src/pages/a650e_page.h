@@ -6,6 +6,7 @@
 
 #include "model/control_settings.h"
 #include "pages/link_access.h"
+#include "pages/page.h"
 
 class wxButton;
 class wxGauge;
@@ -13,14 +14,16 @@ class wxTextCtrl;
 class wxWindow;
 struct TuningModel;
 
-class A650ePage {
+class A650ePage : public Page {
 public:
     A650ePage(wxWindow* page, TuningModel& model, LinkAccess link);
 
     /** Reads the table's fields into `into.a650e`; the rest of `into` is left as given. */
-    void readInto(ControlSettings& into) const;
+    void readInto(ControlSettings& into) const override;
     /** Writes the table back into its fields without raising their events. */
-    void writeFrom(const ControlSettings& from);
+    void writeFrom(const ControlSettings& from) override;
+    void markDifferences(const std::vector<MapDiffItem>& differences,
+                         const DifferenceTips& tips) override;
 
 private:
     /** "Transfer": checks every field, then connects first if needed and sends. */

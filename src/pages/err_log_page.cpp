@@ -3,6 +3,7 @@
 #include <wx/button.h>
 #include <wx/textctrl.h>
 
+#include "link/load_from_chip.h"
 #include "pages/xrc_lookup.h"
 #include "transfers/transfers.h"
 
@@ -13,7 +14,8 @@ const char kNoCodesLoaded[] = "Use load map to retrieve error codes.";
 }  // namespace
 
 ErrLogPage::ErrLogPage(wxWindow* page, TuningModel& model, LinkAccess link)
-    : m_model(model),
+    : Page(page),
+      m_model(model),
       m_link(std::move(link)),
       m_codes(findControl<wxTextCtrl>(page, "ID_TEXTCTRL85")),
       m_clearCodes(findControl<wxButton>(page, "ID_BUTTON36")) {
@@ -22,6 +24,10 @@ ErrLogPage::ErrLogPage(wxWindow* page, TuningModel& model, LinkAccess link)
 
 void ErrLogPage::showErrorLog(const std::string& text) {
     m_codes->ChangeValue(wxString::FromUTF8(text));
+}
+
+void ErrLogPage::showControllerReport(const LoadedMap& loaded) {
+    showErrorLog(loaded.errorLog);
 }
 
 void ErrLogPage::onClearCodes() {

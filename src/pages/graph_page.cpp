@@ -4,7 +4,6 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/dcclient.h>
-#include <wx/notebook.h>
 #include <wx/slider.h>
 #include <wx/textctrl.h>
 
@@ -13,7 +12,7 @@
 #include <iterator>
 
 #include "graphs/graph_chart_panel.h"
-#include "link/link_worker.h"
+#include "graphs/wx_conversions.h"
 #include "live/live_streams.h"
 #include "live/log_replay.h"
 #include "model/notifier.h"
@@ -35,7 +34,8 @@ const char* const kGraphsThatStopPlotting[] = {"ID_PANEL2", "ID_PANEL8", "ID_PAN
 }  // namespace
 
 GraphPage::GraphPage(wxWindow* page, GraphPageLink link)
-    : m_link(std::move(link)),
+    : Page(page),
+      m_link(std::move(link)),
       m_page(page),
       m_notebook(page->GetParent()),
       m_errLogPage(findControl<wxWindow>(m_notebook, "ID_PANEL49")),
@@ -88,7 +88,6 @@ GraphPage::GraphPage(wxWindow* page, GraphPageLink link)
 
     // Handlers of other windows, unbound again in the destructor. A paint handler bound here
     // runs before the graph's own (handlers bound later run first) and passes the event on.
-    m_notebook->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &GraphPage::onNotebookPageChanged, this);
     m_errLogPage->Bind(wxEVT_ENTER_WINDOW, &GraphPage::onErrLogEnter, this);
     for (const char* name : kGraphsThatStopPlotting) {
         wxWindow* graph = findControl<wxWindow>(m_notebook, name);
@@ -99,7 +98,6 @@ GraphPage::GraphPage(wxWindow* page, GraphPageLink link)
 
 GraphPage::~GraphPage() {
     m_page->Unbind(wxEVT_PAINT, &GraphPage::onPagePaint, this);
-    m_notebook->Unbind(wxEVT_NOTEBOOK_PAGE_CHANGED, &GraphPage::onNotebookPageChanged, this);
     m_errLogPage->Unbind(wxEVT_ENTER_WINDOW, &GraphPage::onErrLogEnter, this);
     for (wxWindow* graph : m_watchedGraphs) {
         graph->Unbind(wxEVT_PAINT, &GraphPage::onGraphPaint, this);
@@ -125,12 +123,10 @@ void GraphPage::onStartStop() {
     // One stream at a time on the line. The live stream is ended without its stop sequence:
     // the graph start's prefix stops it. A graph stream still running unplotted simply gives
     // way to the new one.
-    const bool liveWasOn = m_link.takeOverLiveReading();
-    LinkWorker& worker = *m_link.worker;
-    if (worker.streaming()) worker.stopStream(false);
+    const bool liveWasOn = m_link.streams.takeOver();
     m_stream = std::make_shared<GraphStream>(liveWasOn);
     m_sequence = 0;
-    worker.startStream(m_stream);
+    m_link.streams.start(m_stream);
     m_stopWatch.Start(0);
     m_graphLogging = true;
 }
@@ -138,7 +134,7 @@ void GraphPage::onStartStop() {
 void GraphPage::endStream(GraphStreamEnd end) {
     if (m_stream) {
         m_stream->endWith(end);
-        m_link.worker->stopStream();
+        m_link.streams.stop();
         m_stream.reset();
     }
     m_graphLogging = false;
@@ -239,8 +235,7 @@ void GraphPage::onPagePaint(wxPaintEvent&) {
     wxPaintDC dc(m_page);
     dc.SetPen(*wxTRANSPARENT_PEN);
     for (int i = 0; i < kGraphChannelCount; ++i) {
-        const Rgb& c = kGraphChannels[i].colour;
-        dc.SetBrush(wxBrush(wxColour(c.red, c.green, c.blue)));
+        dc.SetBrush(wxBrush(toWxColour(kGraphChannels[i].colour)));
         dc.DrawRoundedRectangle(90 + 60 * i, 345, 10, 10, 2);
     }
 }
@@ -252,12 +247,6 @@ void GraphPage::onErrLogEnter(wxMouseEvent& event) {
 
 void GraphPage::onGraphPaint(wxPaintEvent& event) {
     stopPlotting();
-    event.Skip();
-}
-
-void GraphPage::onNotebookPageChanged(wxBookCtrlEvent& event) {
-    // The channel notebook of the PWM page sends its page changes up through this one.
-    if (event.GetEventObject() == m_notebook) onPageChanged(event.GetSelection());
     event.Skip();
 }
 

@@ -2,7 +2,8 @@
 // Graph page: the controller's graph stream plotted as a sweeping chart of twelve channels and
 // logged one text line per plotted sample; Start/Stop, the "Spacing" slider, "Clear " and Save.
 //
-// The stream runs on the link worker (GraphStream); the window's liveTimer calls onTimer(),
+// The stream runs on the link worker (GraphStream) in the line's one stream slot, which the
+// window's live session keeps; the window's liveTimer calls onTimer(),
 // which plots each new sample at the sweep position and appends its log line. The chart's
 // paint only shows what was plotted: GTK repaints a window for reasons of its own (appending
 // to the log repaints the whole page), so a log line per paint would log those too.
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "live/graph_log.h"
+#include "pages/page.h"
 
 class wxButton;
 class wxCheckBox;
@@ -26,23 +28,29 @@ class wxChoice;
 class wxEvent;
 class wxMouseEvent;
 class wxPaintEvent;
-class wxBookCtrlEvent;
 class wxSlider;
 class wxTextCtrl;
 class wxWindow;
 class GraphChartPanel;
 class GraphStream;
-class LinkWorker;
+class LinkStream;
 class Notifier;
 enum class GraphStreamEnd;
 
 /** What the page needs of the window for its stream. */
 struct GraphPageLink {
-    LinkWorker* worker = nullptr;
-    /** Ends live reading because the graph stream takes the line: the Read/Stop buttons say
-     *  "Start Reading". Sends nothing (the graph start's prefix stops the live stream); returns
-     *  whether live reading was on. */
-    std::function<bool()> takeOverLiveReading;
+    /** The line's one stream slot. */
+    struct Streams {
+        /** Ends live reading and any stream running, without their stop sequences, because the
+         *  graph stream takes the line: the Read/Stop buttons say "Start Reading". Returns
+         *  whether live reading was on (the graph start's prefix then stops the controller's
+         *  live stream). */
+        std::function<bool()> takeOver;
+        /** Runs `stream` in the slot. */
+        std::function<void(std::shared_ptr<LinkStream>)> start;
+        /** Ends the stream in the slot with its stop sequence. */
+        std::function<void()> stop;
+    } streams;
     /** Where a failed save is reported. */
     std::function<Notifier&()> notifier;
     /** What the replay controls do. */
@@ -63,13 +71,13 @@ struct GraphReplayView {
     double duration = 0;  ///< seconds
 };
 
-class GraphPage {
+class GraphPage : public Page {
 public:
     /** Builds the page over its layout. Every other page must already be in the notebook: the
-     *  page watches the notebook's page changes, the mouse entering the ERR Log page and the
-     *  paints of the map and curve graphs. */
+     *  page watches the mouse entering the ERR Log page and the paints of the map and curve
+     *  graphs. */
     GraphPage(wxWindow* page, GraphPageLink link);
-    ~GraphPage();
+    ~GraphPage() override;
 
     /** "Start" / "Stop". */
     void onStartStop();
@@ -81,6 +89,9 @@ public:
     /** The main notebook shows page `page`: the chart is cleared on coming to the Graph page;
      *  leaving it while logging ends the stream with the graph leave sequence. */
     void onPageChanged(int page);
+    void notebookPageChanged(int index) override { onPageChanged(index); }
+    /** The chart and its log are no part of the calibration. */
+    bool editsCalibration() const override { return false; }
     /** liveTimer tick: the sweep returns to the left edge when due; a new sample is plotted
      *  and logged. */
     void onTimer();
@@ -116,7 +127,6 @@ private:
     void onPagePaint(wxPaintEvent& event);
     void onErrLogEnter(wxMouseEvent& event);
     void onGraphPaint(wxPaintEvent& event);
-    void onNotebookPageChanged(wxBookCtrlEvent& event);
     /** Ends the stream with the stop or leave sequence; plotting stops. */
     void endStream(GraphStreamEnd end);
     /** Plots and logs `sample` at `elapsedMs` of the sweep's time base. */

@@ -17,7 +17,8 @@ const char* const kButtonNames[] = {"SKIP", "Set"};
 }  // namespace
 
 InputSetupPage::InputSetupPage(wxWindow* page, TuningModel& model, LinkAccess link)
-    : m_model(model),
+    : Page(page),
+      m_model(model),
       m_link(std::move(link)),
       m_overdriveGear(findControl<wxChoice>(page, "ID_CHOICE7")),
       m_momentarySignal(findControl<wxCheckBox>(page, "ID_CHECKBOX173")) {
@@ -34,6 +35,10 @@ InputSetupPage::InputSetupPage(wxWindow* page, TuningModel& model, LinkAccess li
         s.set->Bind(wxEVT_BUTTON,
                     [this, selector](wxCommandEvent&) { onPress(selector, WizardButton::Set); });
     }
+    bindReadoutGauge("ID_GAUGE9", LiveGauge::Selector1);
+    bindReadoutGauge("ID_GAUGE10", LiveGauge::Selector2);
+    bindReadoutGauge("ID_GAUGE11", LiveGauge::Selector3);
+    bindReadoutGauge("ID_GAUGE12", LiveGauge::Selector4);
 }
 
 void InputSetupPage::readInto(ControlSettings& s) const {
@@ -52,6 +57,12 @@ int InputSetupPage::selectorReading(int selector) const {
 
 void InputSetupPage::setSelectorReading(int selector, int reading) {
     m_selectors.at(selector - 1).lastReading = reading;
+}
+
+void InputSetupPage::showLive(const LiveValues& values, const LiveReadouts&) {
+    for (int selector = 1; selector <= 4; ++selector) {
+        setSelectorReading(selector, values.selectorReading[selector - 1]);
+    }
 }
 
 int InputSetupPage::selectorStep(int selector) const {

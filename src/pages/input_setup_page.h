@@ -8,6 +8,7 @@
 
 #include "model/control_settings.h"
 #include "pages/link_access.h"
+#include "pages/page.h"
 #include "transfers/selector_wizard.h"
 
 class wxButton;
@@ -18,20 +19,22 @@ class wxStaticText;
 class wxWindow;
 struct TuningModel;
 
-class InputSetupPage {
+class InputSetupPage : public Page {
 public:
     InputSetupPage(wxWindow* page, TuningModel& model, LinkAccess link);
 
     /** Reads the overdrive choice and "Momentary Signal" into `into`; the rest is left as
      *  given. */
-    void readInto(ControlSettings& into) const;
+    void readInto(ControlSettings& into) const override;
     /** Writes them back without raising the controls' events. */
-    void writeFrom(const ControlSettings& from);
+    void writeFrom(const ControlSettings& from) override;
 
     /** The last raw reading of selector 1..4 (0 to 255), as the live data gives it; "Set"
      *  records it. */
     int selectorReading(int selector) const;
     void setSelectorReading(int selector, int reading);
+    /** Keeps the selectors' readings for "Set". */
+    void showLive(const LiveValues& values, const LiveReadouts& readouts) override;
     /** The wizard step of selector 1..4; -1 while its wizard is not running. */
     int selectorStep(int selector) const;
 

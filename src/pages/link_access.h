@@ -1,8 +1,8 @@
 #pragma once
-// How a page talks to the controller: through the frame, which runs the operation on the link
-// worker while the window keeps painting, moves the gauges the operation names and shows its
-// messages and outcome afterwards. A page handler reads its controls into plain values, checks
-// them and hands a transfer over; it never touches the link itself.
+// How a page talks to the controller: through the window's link runner, which runs the
+// operation on the link worker while the window keeps painting, moves the gauges the operation
+// names and shows its messages and outcome afterwards. A page handler reads its controls into plain
+// values, checks them and hands a transfer over; it never touches the link itself.
 
 #include <functional>
 #include <string>
@@ -16,7 +16,7 @@ class Notifier;
 struct LinkAccess {
     using Operation = std::function<bool(LinkContext&)>;
 
-    /** Runs `operation` through the frame's runOnLink; `what` names it in the status bar. */
+    /** Runs `operation` through the window's runOnLink; `what` names it in the status bar. */
     std::function<LinkResult<bool>(Operation operation, const std::string& what)> run;
     /** Where a page's own messages go (fields that cannot be sent, wizard boxes). */
     std::function<Notifier&()> notifier;

@@ -9,6 +9,7 @@
 
 #include <sstream>
 
+#include "link/load_from_chip.h"
 #include "model/tuning_model.h"
 #include "pages/port_picker.h"
 #include "pages/xrc_lookup.h"
@@ -65,13 +66,13 @@ T selectedNumber(const wxChoice* choice) {
 
 MainSetupPage::MainSetupPage(wxWindow* page, TuningModel& model, MainSetupActions actions,
                              LinkAccess link, std::vector<std::string> firstPorts)
-    : m_model(model),
+    : Page(page),
+      m_model(model),
       m_actions(std::move(actions)),
       m_link(std::move(link)),
       m_speedPulses(findControl<wxChoice>(page, "ID_CHOICE4")),
       m_portField(findControl<wxTextCtrl>(page, "ID_TEXTCTRL4")),
       m_portPicker(std::make_unique<PortPicker>(page, m_portField, std::move(firstPorts))),
-      m_readStop(findControl<wxButton>(page, "ID_BUTTON1")),
       m_transfer(findControl<wxButton>(page, "ID_BUTTON9")),
       m_loadMap(findControl<wxButton>(page, "ID_BUTTON4")),
       m_gauge(findControl<wxGauge>(page, "ID_GAUGE2")),
@@ -88,6 +89,12 @@ MainSetupPage::MainSetupPage(wxWindow* page, TuningModel& model, MainSetupAction
     for (int gear = 1; gear <= 8; ++gear) {
         m_gearRatios[gear - 1] = findControl<wxTextCtrl>(page, gearRatioControl(gear).c_str());
     }
+    bindReadStop("ID_BUTTON1");
+    bindReadout("ID_TEXTCTRL21", LiveReadout::Speed);
+    bindReadout("ID_TEXTCTRL22", LiveReadout::Gear);
+    bindReadout("ID_TEXTCTRL23", LiveReadout::Tps);
+    // "Calibrate TPS"
+    bindReadoutGauge("ID_GAUGE1", LiveGauge::Tps);
 
     for (int i = 0; i < 6; ++i) {
         m_gearButtons[i] = findControl<wxRadioButton>(page, kGearRadios[i]);
@@ -206,14 +213,6 @@ void MainSetupPage::setPortText(const std::string& port) {
     m_portField->ChangeValue(wxString::FromUTF8(port));
 }
 
-void MainSetupPage::setReadStopLabel(const wxString& label) {
-    m_readStop->SetLabel(label);
-}
-
-void MainSetupPage::onReadStop(std::function<void()> readStop) {
-    m_readStop->Bind(wxEVT_BUTTON, [readStop](wxCommandEvent&) { readStop(); });
-}
-
 void MainSetupPage::showGearCount(int gearCount) {
     // SetValue raises no event, so gearCount is not written back.
     if (gearCount >= 3 && gearCount <= 8) m_gearButtons[gearCount - 3]->SetValue(true);
@@ -221,4 +220,17 @@ void MainSetupPage::showGearCount(int gearCount) {
 
 void MainSetupPage::showFirmwareVersion(const std::string& text) {
     m_firmwareVersion->ChangeValue(wxString::FromUTF8(text));
+}
+
+void MainSetupPage::showCalibration() {
+    showGearCount(m_model.gearCount);
+}
+
+void MainSetupPage::showControllerReport(const LoadedMap& loaded) {
+    showFirmwareVersion(loaded.firmwareVersion);
+}
+
+void MainSetupPage::markDifferences(const std::vector<MapDiffItem>& differences,
+                                    const DifferenceTips& tips) {
+    tintDifferences(differences, tips);
 }

@@ -3,7 +3,7 @@
 // revolution in step with the page's controls; everything else stays in the controls. The
 // port field, Connect/Disconnect and the user-interface options act on the whole window: the
 // page binds them to the actions the frame gives it. "Transfer" and the throttle calibration
-// buttons run on the link through the frame.
+// buttons run on the link through the window's link runner.
 
 #include <array>
 #include <functional>
@@ -13,6 +13,7 @@
 
 #include "model/control_settings.h"
 #include "pages/link_access.h"
+#include "pages/page.h"
 
 class wxButton;
 class wxCheckBox;
@@ -35,28 +36,30 @@ struct MainSetupActions {
     std::function<void()> loadMap;
 };
 
-class MainSetupPage {
+class MainSetupPage : public Page {
 public:
     /** `firstPorts` are offered at the top of the port drop-down (the demo's simulator). */
     MainSetupPage(wxWindow* page, TuningModel& model, MainSetupActions actions, LinkAccess link,
                   std::vector<std::string> firstPorts = {});
-    ~MainSetupPage();
+    ~MainSetupPage() override;
 
     /** Reads the page's controls into a plain struct (A650E and Input Setup values are left as
      *  given in `into`, they live on other pages). */
-    void readInto(ControlSettings& into) const;
+    void readInto(ControlSettings& into) const override;
     /** Writes a struct back into the controls without raising their events. */
-    void writeFrom(const ControlSettings& from);
+    void writeFrom(const ControlSettings& from) override;
+    /** Ticks the gear-count button of the model's gear count. */
+    void showCalibration() override;
+    /** The firmware version the load read. */
+    void showControllerReport(const LoadedMap& loaded) override;
+    void markDifferences(const std::vector<MapDiffItem>& differences,
+                         const DifferenceTips& tips) override;
 
     /** The port field's text as typed. */
     std::string portText() const;
     /** Puts a port name into the port field without raising its events. */
     void setPortText(const std::string& port);
     PortPicker& portPicker() { return *m_portPicker; }
-
-    void setReadStopLabel(const wxString& label);
-    /** Runs `readStop` when the page's "Read/Stop" button is pressed. */
-    void onReadStop(std::function<void()> readStop);
 
     /** Ticks the gear-count button of `gearCount` (3 to 8) without raising its event; another
      *  count leaves the buttons as they are. */
@@ -88,7 +91,6 @@ private:
     wxChoice* m_speedPulses;
     wxTextCtrl* m_portField;
     std::unique_ptr<PortPicker> m_portPicker;
-    wxButton* m_readStop;
     wxButton* m_transfer;
     wxButton* m_loadMap;
     wxGauge* m_gauge;

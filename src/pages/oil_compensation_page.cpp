@@ -34,7 +34,8 @@ const char* const kRepaintRadios[] = {"ID_RADIOBUTTON7", "ID_RADIOBUTTON8", "ID_
 
 OilCompensationPage::OilCompensationPage(wxWindow* page, TuningModel& model,
                                          GraphEditState& graphEdit, LinkAccess link)
-    : m_model(model),
+    : Page(page),
+      m_model(model),
       m_link(std::move(link)),
       m_converterBox(findControl<wxCheckBox>(page, "ID_CHECKBOX170")),
       m_linePressureBox(findControl<wxCheckBox>(page, "ID_CHECKBOX171")),
@@ -67,6 +68,8 @@ OilCompensationPage::OilCompensationPage(wxWindow* page, TuningModel& model,
         onSetCompensationCurve();
     });
     m_transfer->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onTransfer(); });
+    bindReadout("ID_TEXTCTRL48", LiveReadout::SensorVolts);
+    bindReadout("ID_TEXTCTRL46", LiveReadout::OilTemperature);
 }
 
 OilCompensationPage::~OilCompensationPage() = default;
@@ -94,6 +97,11 @@ void OilCompensationPage::setLive(const OilLiveValues& live) {
     m_compensationGraph->setLive(live);
     m_calibrationGraph->window()->Refresh();
     m_compensationGraph->window()->Refresh();
+}
+
+void OilCompensationPage::showLive(const LiveValues& v, const LiveReadouts&) {
+    setLive(OilLiveValues{v.oilSensorRaw, v.oilTemperature, v.converterCompensation,
+                          v.lineCompensation, v.accumulatorCompensation});
 }
 
 void OilCompensationPage::onSetCalibrationCurve() {

@@ -8,6 +8,7 @@
 #include "graphs/oil_curve_editor.h"
 #include "graphs/oil_curve_panel.h"
 #include "pages/link_access.h"
+#include "pages/page.h"
 
 class wxButton;
 class wxCheckBox;
@@ -21,24 +22,26 @@ class OilCompensationPanel;
 struct GraphEditState;
 struct TuningModel;
 
-class OilCompensationPage {
+class OilCompensationPage : public Page {
 public:
     OilCompensationPage(wxWindow* page, TuningModel& model, GraphEditState& graphEdit,
                         LinkAccess link);
-    ~OilCompensationPage();
+    ~OilCompensationPage() override;
 
     /** Writes the fifteen temperature labels in degrees C or, when `imperial`, F. */
-    void relabelUnits(bool imperial);
+    void relabelUnits(bool imperial) override;
     /** The ticks of "Torque Converter", "Line Pressure" and "Accumulator". */
     CompensationBoxes compensationBoxes() const;
     /** The compensation graph's cached samples and refit flags. */
     const OilCurveCache& curveCache() const { return m_curveCache; }
     /** The compensation dots were replaced (a load): refit every curve at the next paint. */
     void curvesReplaced() { m_curveCache.markAll(); }
+    void showCalibration() override { curvesReplaced(); }
     /** The live values the graphs mark; they repaint when the values changed. */
     void setLive(const OilLiveValues& live);
+    void showLive(const LiveValues& values, const LiveReadouts& readouts) override;
     /** The page's draggable graphs. */
-    std::vector<CurveGraphPanel*> graphPanels() const;
+    std::vector<CurveGraphPanel*> graphPanels() const override;
 
 private:
     struct TemperatureLabel {

@@ -35,7 +35,8 @@ int makeDigitalBit(int channel) {
 
 PwmSolenoidsPage::PwmSolenoidsPage(wxWindow* page, TuningModel& model, GraphEditState& graphEdit,
                                    LinkAccess link)
-    : m_model(model),
+    : Page(page),
+      m_model(model),
       m_link(std::move(link)),
       m_channelBook(findControl<wxNotebook>(page, "ID_NOTEBOOK2")),
       m_gauge(findControl<wxGauge>(page, "ID_GAUGE8")) {
@@ -93,6 +94,10 @@ void PwmSolenoidsPage::setLiveTps(int liveTps) {
         c.tpsGraph->window()->Refresh();
         c.dutyGraph->window()->Refresh();
     }
+}
+
+void PwmSolenoidsPage::showLive(const LiveValues& values, const LiveReadouts&) {
+    setLiveTps(values.liveTps);
 }
 
 std::vector<CurveGraphPanel*> PwmSolenoidsPage::graphPanels() const {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pages/link_access.h"
+#include "pages/page.h"
 
 class wxButton;
 class wxCheckBox;
@@ -19,19 +20,21 @@ class PwmDutyPanel;
 struct GraphEditState;
 struct TuningModel;
 
-class PwmSolenoidsPage {
+class PwmSolenoidsPage : public Page {
 public:
     PwmSolenoidsPage(wxWindow* page, TuningModel& model, GraphEditState& graphEdit,
                      LinkAccess link);
-    ~PwmSolenoidsPage();
+    ~PwmSolenoidsPage() override;
 
     /** Ticks each "Make Digital" box by its bit of makeDigitalBits, as after a load. */
     void showMakeDigital();
+    void showCalibration() override { showMakeDigital(); }
     /** The live throttle position that channel 6's and 7's graphs mark; they repaint when it
      *  changed. */
     void setLiveTps(int liveTps);
+    void showLive(const LiveValues& values, const LiveReadouts& readouts) override;
     /** The page's draggable graphs. */
-    std::vector<CurveGraphPanel*> graphPanels() const;
+    std::vector<CurveGraphPanel*> graphPanels() const override;
 
 private:
     struct Channel {

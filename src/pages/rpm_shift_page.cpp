@@ -6,7 +6,9 @@
 #include <wx/textctrl.h>
 
 #include "graphs/rpm_map_panel.h"
+#include "graphs/wx_conversions.h"
 #include "pages/xrc_lookup.h"
+#include "transfers/transfers.h"
 
 namespace {
 
@@ -28,18 +30,26 @@ private:
 
 }  // namespace
 
-RpmShiftPage::RpmShiftPage(wxWindow* page, TuningModel& model, GraphEditState& edit)
-    : m_page(page),
+RpmShiftPage::RpmShiftPage(wxWindow* page, TuningModel& model, GraphEditState& edit,
+                           LinkAccess link)
+    : Page(page),
+      m_page(page),
       m_model(model),
+      m_link(std::move(link)),
       m_rpmReadout(findControl<wxTextCtrl>(page, "ID_TEXTCTRL41")),
       m_tpsReadout(findControl<wxTextCtrl>(page, "ID_TEXTCTRL42")),
-      m_readStop(findControl<wxButton>(page, "ID_BUTTON20")),
       m_transfer(findControl<wxButton>(page, "ID_BUTTON12")),
       m_gauge(findControl<wxGauge>(page, "ID_GAUGE5")),
       m_panel(std::make_unique<LiveRpmMapPanel>(
           findControl<wxWindow>(page, "ID_PANEL20"), model, edit,
           [this](const RpmDragResult& result) { showDrag(result); }, m_liveDot)) {
     m_page->Bind(wxEVT_PAINT, &RpmShiftPage::onPagePaint, this);
+    m_transfer->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onTransfer(); });
+    bindReadStop("ID_BUTTON20");
+    // The drag's read-outs show the live values while live data is read.
+    bindReadout("ID_TEXTCTRL43", LiveReadout::Gear);
+    bindReadout("ID_TEXTCTRL42", LiveReadout::Tps);
+    bindReadout("ID_TEXTCTRL41", LiveReadout::Rpm);
 }
 
 RpmShiftPage::~RpmShiftPage() {
@@ -58,23 +68,20 @@ void RpmShiftPage::showDrag(const RpmDragResult& result) {
     m_tpsReadout->ChangeValue(wxString::Format("%d", result.tps));
 }
 
-void RpmShiftPage::setReadStopLabel(const wxString& label) {
-    m_readStop->SetLabel(label);
+void RpmShiftPage::onTransfer() {
+    runTransfer(m_link, "Transfer RPM Shift", ConnectFirst::Yes,
+                [model = m_model](LinkContext& c) { return transferRpmMap(c, model); });
 }
 
-void RpmShiftPage::onTransfer(std::function<void()> transfer) {
-    m_transfer->Bind(wxEVT_BUTTON, [transfer](wxCommandEvent&) { transfer(); });
-}
-
-void RpmShiftPage::onReadStop(std::function<void()> readStop) {
-    m_readStop->Bind(wxEVT_BUTTON, [readStop](wxCommandEvent&) { readStop(); });
+void RpmShiftPage::showLive(const LiveValues& values, const LiveReadouts& readouts) {
+    setLive(readouts.text(LiveReadout::Rpm), values.liveTps);
 }
 
 void RpmShiftPage::setLive(const std::string& rpmText, int liveTps) {
     const Point dot = rpmLiveDot(rpmText, liveTps);
     if (m_liveDot == dot) return;
     // Only where the dot was and where it goes are repainted (a 12 px stamp).
-    auto dotRect = [](Point c) { return wxRect(c.x - 7, c.y - 7, 15, 15); };
+    auto dotRect = [](Point c) { return wxRect(toWxPoint(c) - wxPoint(7, 7), wxSize(15, 15)); };
     if (m_liveDot) m_panel->window()->RefreshRect(dotRect(*m_liveDot), false);
     m_liveDot = dot;
     m_panel->window()->RefreshRect(dotRect(dot), false);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "model/point.h"
+#include "pages/link_access.h"
+#include "pages/page.h"
 
 class wxButton;
 class wxGauge;
@@ -21,32 +23,30 @@ struct GraphEditState;
 struct RpmDragResult;
 struct TuningModel;
 
-class RpmShiftPage {
+class RpmShiftPage : public Page {
 public:
     /** The graph shares `edit` (selection, pick) with the shift-map graphs. */
-    RpmShiftPage(wxWindow* page, TuningModel& model, GraphEditState& edit);
-    ~RpmShiftPage();
+    RpmShiftPage(wxWindow* page, TuningModel& model, GraphEditState& edit, LinkAccess link);
+    ~RpmShiftPage() override;
 
-    void setReadStopLabel(const wxString& label);
-    /** Runs `transfer` when the page's "Transfer" button is pressed. */
-    void onTransfer(std::function<void()> transfer);
-    /** Runs `readStop` when the page's "Read/Stop" button is pressed. */
-    void onReadStop(std::function<void()> readStop);
     /** The live engine speed as its read-out shows it and the live throttle percent. The graph
      *  marks the operating point from the first one on and repaints when it moved. */
     void setLive(const std::string& rpmText, int liveTps);
+    void showLive(const LiveValues& values, const LiveReadouts& readouts) override;
     /** The page's draggable graphs. */
-    std::vector<CurveGraphPanel*> graphPanels() const;
+    std::vector<CurveGraphPanel*> graphPanels() const override;
 
 private:
     void onPagePaint(wxPaintEvent& event);
     void showDrag(const RpmDragResult& result);
+    /** "Transfer": connects first if needed, then sends the table. */
+    void onTransfer();
 
     wxWindow* m_page;
     TuningModel& m_model;
+    LinkAccess m_link;
     wxTextCtrl* m_rpmReadout;
     wxTextCtrl* m_tpsReadout;
-    wxButton* m_readStop;
     wxButton* m_transfer;
     wxGauge* m_gauge;
     std::optional<Point> m_liveDot;  ///< the graph reads it at each paint

@@ -11,11 +11,13 @@
 #include <optional>
 
 #include "graphs/shift_map_panel.h"
+#include "graphs/wx_conversions.h"
 #include "model/control_settings.h"
 #include "model/numeric_fields.h"
 #include "model/tuning_model.h"
 #include "model/units.h"
 #include "pages/xrc_lookup.h"
+#include "transfers/transfers.h"
 
 const ShiftMapControls kEconomyMapControls = {
     ShiftMapKind::Economy, "ID_PANEL2",
@@ -24,7 +26,11 @@ const ShiftMapControls kEconomyMapControls = {
     "ID_TEXTCTRL49",       "ID_TEXTCTRL1",
     "ID_TEXTCTRL2",        "ID_TEXTCTRL33",
     "ID_BUTTON5",          "ID_BUTTON2",
-    "ID_GAUGE3",
+    "ID_GAUGE3",           "ID_TEXTCTRL19",
+    "ID_TEXTCTRL5",        "ID_TEXTCTRL20",
+    "ID_TEXTCTRL28",       "ID_TEXTCTRL29",
+    "ID_TEXTCTRL3",        "ID_TEXTCTRL35",
+    "ID_TEXTCTRL27",       "ID_TEXTCTRL72",
 };
 const ShiftMapControls kSportMapControls = {
     ShiftMapKind::Sport, "ID_PANEL8",
@@ -33,7 +39,11 @@ const ShiftMapControls kSportMapControls = {
     "ID_TEXTCTRL50",     "ID_TEXTCTRL52",
     "ID_TEXTCTRL53",     "ID_TEXTCTRL32",
     "ID_BUTTON19",       "ID_BUTTON11",
-    "ID_GAUGE4",
+    "ID_GAUGE4",         "ID_TEXTCTRL62",
+    "ID_TEXTCTRL54",     "ID_TEXTCTRL56",
+    "ID_TEXTCTRL58",     "ID_TEXTCTRL59",
+    "ID_TEXTCTRL30",     "ID_TEXTCTRL60",
+    "ID_TEXTCTRL57",     "ID_TEXTCTRL84",
 };
 
 namespace {
@@ -75,17 +85,18 @@ private:
 }  // namespace
 
 ShiftMapPage::ShiftMapPage(wxWindow* page, TuningModel& model, const ShiftMapControls& names,
-                           GraphEditState& edit, std::function<Notifier&()> notifier)
-    : m_page(page),
+                           GraphEditState& edit, LinkAccess link)
+    : Page(page),
+      m_page(page),
       m_model(model),
       m_edit(edit),
-      m_notifier(std::move(notifier)),
+      m_link(std::move(link)),
+      m_kind(names.kind),
       m_speedCaption(findControl<wxStaticText>(page, names.speedCaption)),
       m_tpsReadout(findControl<wxTextCtrl>(page, names.tpsReadout)),
       m_speedReadout(findControl<wxTextCtrl>(page, names.speedReadout)),
       m_scrollLeft(findControl<wxButton>(page, names.scrollLeft)),
       m_scrollRight(findControl<wxButton>(page, names.scrollRight)),
-      m_readStop(findControl<wxButton>(page, names.readStop)),
       m_transfer(findControl<wxButton>(page, names.transfer)),
       m_gauge(findControl<wxGauge>(page, names.gauge)) {
     // The other shift-map page and Main Setup live in the same notebook.
@@ -123,6 +134,19 @@ ShiftMapPage::ShiftMapPage(wxWindow* page, TuningModel& model, const ShiftMapCon
     m_scrollRight->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         scrollTo(scrollSpeedAxisRight(m_edit.speedOffset));
     });
+    m_transfer->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onTransfer(); });
+    bindReadStop(names.readStop);
+    bindReadout(names.liveSpeed, LiveReadout::Speed);
+    bindReadout(names.liveGear, LiveReadout::Gear);
+    bindReadout(names.liveTps, LiveReadout::Tps);
+    bindReadout(names.drivingMode, LiveReadout::DrivingMode);
+    bindReadout(names.overdrive, LiveReadout::Overdrive);
+    bindReadout(names.lowRange, LiveReadout::LowRange);
+    bindReadout(names.gearLever, LiveReadout::GearLever);
+    bindReadout(names.liveRpm, LiveReadout::Rpm);
+    bindReadout(names.torqueConverter, LiveReadout::TorqueConverter);
+    bindReadoutColour(names.overdrive, LiveBlink::Overdrive);
+    bindReadoutColour(names.lowRange, LiveBlink::LowRange);
 }
 
 ShiftMapPage::~ShiftMapPage() {
@@ -137,8 +161,8 @@ void ShiftMapPage::setSpeedOffset(int offset) {
     m_edit.speedOffset = offset;
 }
 
-void ShiftMapPage::relabelUnits() {
-    m_speedCaption->SetLabel(m_model.imperialUnits ? "Speed (MPh)" : "Speed (km/h)");
+void ShiftMapPage::relabelUnits(bool imperial) {
+    m_speedCaption->SetLabel(imperial ? "Speed (MPh)" : "Speed (km/h)");
     writeSpeedLabels(m_speedLabels);
 }
 
@@ -169,7 +193,7 @@ void ShiftMapPage::onPagePaint(wxPaintEvent&) {
 }
 
 float ShiftMapPage::readGearRatio(int gear) {
-    return parseCheckedFloat(m_gearRatios[gear - 1]->GetValue().utf8_string(), m_notifier());
+    return parseCheckedFloat(m_gearRatios[gear - 1]->GetValue().utf8_string(), m_link.notifier());
 }
 
 void ShiftMapPage::showDrag(const ShiftDragResult& result) {
@@ -183,16 +207,16 @@ void ShiftMapPage::showDrag(const ShiftDragResult& result) {
     for (wxTextCtrl* field : m_rpmFields) showNumber(field, result.rpm);
 }
 
-void ShiftMapPage::setReadStopLabel(const wxString& label) {
-    m_readStop->SetLabel(label);
+void ShiftMapPage::onTransfer() {
+    const bool economy = m_kind == ShiftMapKind::Economy;
+    runTransfer(m_link, economy ? "Transfer Economy Map" : "Transfer Sport Map", ConnectFirst::Yes,
+                [model = m_model, economy](LinkContext& c) {
+                    return economy ? transferEconomyMap(c, model) : transferSportMap(c, model);
+                });
 }
 
-void ShiftMapPage::onTransfer(std::function<void()> transfer) {
-    m_transfer->Bind(wxEVT_BUTTON, [transfer](wxCommandEvent&) { transfer(); });
-}
-
-void ShiftMapPage::onReadStop(std::function<void()> readStop) {
-    m_readStop->Bind(wxEVT_BUTTON, [readStop](wxCommandEvent&) { readStop(); });
+void ShiftMapPage::showLive(const LiveValues& values, const LiveReadouts&) {
+    setLive(values.liveSpeed, values.liveTps);
 }
 
 void ShiftMapPage::setLive(int liveSpeed, int liveTps) {
@@ -200,7 +224,7 @@ void ShiftMapPage::setLive(int liveSpeed, int liveTps) {
     // Only where the dot was and where it goes are repainted (its pen reaches 7 px out).
     auto dotRect = [this] {
         const Point c = shiftLiveDot(m_liveSpeed, m_liveTps, m_edit.speedOffset);
-        return wxRect(c.x - 8, c.y - 8, 17, 17);
+        return wxRect(toWxPoint(c) - wxPoint(8, 8), wxSize(17, 17));
     };
     if (m_hasLive) m_panel->window()->RefreshRect(dotRect(), false);
     m_hasLive = true;

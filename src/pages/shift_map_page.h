@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "graphs/shift_map_editor.h"
+#include "pages/link_access.h"
+#include "pages/page.h"
 
 class wxButton;
 class wxChoice;
@@ -18,7 +20,6 @@ class wxStaticText;
 class wxString;
 class wxTextCtrl;
 class wxWindow;
-class Notifier;
 class ShiftMapPanel;
 class CurveGraphPanel;
 struct GraphEditState;
@@ -39,36 +40,43 @@ struct ShiftMapControls {
     const char* readStop;
     const char* transfer;
     const char* gauge;
+    /** Live read-outs: speed, gear, TPS, the "S2", "S3" and "S4" indicators, the gear lever,
+     *  the engine speed and "TC". */
+    const char* liveSpeed;
+    const char* liveGear;
+    const char* liveTps;
+    const char* drivingMode;
+    const char* overdrive;
+    const char* lowRange;
+    const char* gearLever;
+    const char* liveRpm;
+    const char* torqueConverter;
 };
 extern const ShiftMapControls kEconomyMapControls;
 extern const ShiftMapControls kSportMapControls;
 
-class ShiftMapPage {
+class ShiftMapPage : public Page {
 public:
     /** Builds the page over its layout. The other shift-map page and Main Setup (gear ratios,
      *  tyre and final drive) must already be loaded into the same notebook; a gear ratio that
-     *  does not read as a number is reported through `notifier()`. */
+     *  does not read as a number is reported through the link's notifier. */
     ShiftMapPage(wxWindow* page, TuningModel& model, const ShiftMapControls& names,
-                 GraphEditState& edit, std::function<Notifier&()> notifier);
-    ~ShiftMapPage();
+                 GraphEditState& edit, LinkAccess link);
+    ~ShiftMapPage() override;
 
     /** The scroll of the speed axis in km/h, shared with the other shift-map page. */
     int speedOffset() const;
     void setSpeedOffset(int offset);
 
-    /** Writes the speed caption and the three speed labels for the model's unit choice and
-     *  the current scroll. */
-    void relabelUnits();
-    void setReadStopLabel(const wxString& label);
-    /** Runs `transfer` when the page's "Transfer" button is pressed. */
-    void onTransfer(std::function<void()> transfer);
-    /** Runs `readStop` when the page's "Read/Stop" button is pressed. */
-    void onReadStop(std::function<void()> readStop);
+    /** Writes the speed caption and the three speed labels for the unit choice and the
+     *  current scroll. */
+    void relabelUnits(bool imperial) override;
     /** The vehicle's operating point from live data (km/h, throttle percent). The graph marks
      *  it from the first one on and repaints when it moved. */
     void setLive(int liveSpeed, int liveTps);
+    void showLive(const LiveValues& values, const LiveReadouts& readouts) override;
     /** The page's draggable graphs. */
-    std::vector<CurveGraphPanel*> graphPanels() const;
+    std::vector<CurveGraphPanel*> graphPanels() const override;
 
 private:
     /** The three speed labels of one page. */
@@ -77,13 +85,16 @@ private:
     void onPagePaint(wxPaintEvent& event);
     void scrollTo(int offset);
     void showDrag(const ShiftDragResult& result);
+    /** "Transfer": connects first if needed, then sends the page's map. */
+    void onTransfer();
     float readGearRatio(int gear);
     void writeSpeedLabels(const SpeedLabels& labels) const;
 
     wxWindow* m_page;
     TuningModel& m_model;
     GraphEditState& m_edit;
-    std::function<Notifier&()> m_notifier;
+    LinkAccess m_link;
+    ShiftMapKind m_kind;
     wxStaticText* m_speedCaption;
     SpeedLabels m_speedLabels{};
     SpeedLabels m_otherSpeedLabels{};        ///< the other shift-map page's
@@ -98,7 +109,6 @@ private:
     wxTextCtrl* m_finalDrive;
     wxButton* m_scrollLeft;
     wxButton* m_scrollRight;
-    wxButton* m_readStop;
     wxButton* m_transfer;
     wxGauge* m_gauge;
     std::unique_ptr<ShiftMapPanel> m_panel;

@@ -11,7 +11,8 @@
 
 SolenoidsPage::SolenoidsPage(wxWindow* page, wxWindow* pwmPage, TuningModel& model,
                              SolenoidTableState& table, LinkAccess link)
-    : m_model(model),
+    : Page(page),
+      m_model(model),
       m_table(table),
       m_link(std::move(link)),
       m_pwmPage(pwmPage),
@@ -29,6 +30,9 @@ SolenoidsPage::SolenoidsPage(wxWindow* page, wxWindow* pwmPage, TuningModel& mod
         }
     }
     m_transfer->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onTransfer(); });
+    bindReadout("ID_TEXTCTRL24", LiveReadout::Speed);
+    bindReadout("ID_TEXTCTRL25", LiveReadout::Gear);
+    bindReadout("ID_TEXTCTRL26", LiveReadout::Tps);
 }
 
 void SolenoidsPage::onCellClicked(SolenoidRow row, int channel, wxCommandEvent& event) {

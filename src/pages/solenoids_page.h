@@ -1,12 +1,13 @@
 #pragma once
 // Solenoids page: the table of solenoids energised per gear and its transfer. Every click runs
-// the table's rule on the frame's SolenoidTableState and the row masks of the model, then the
+// the table's rule on the window's SolenoidTableState and the row masks of the model, then the
 // page and the PWM channel pages are written back from that state.
 
 #include <array>
 
 #include "model/solenoid_table_rules.h"
 #include "pages/link_access.h"
+#include "pages/page.h"
 
 class wxButton;
 class wxCheckBox;
@@ -15,7 +16,7 @@ class wxGauge;
 class wxWindow;
 struct TuningModel;
 
-class SolenoidsPage {
+class SolenoidsPage : public Page {
 public:
     /** `pwmPage` holds the PWM channel pages whose captions and layouts the table sets. */
     SolenoidsPage(wxWindow* page, wxWindow* pwmPage, TuningModel& model, SolenoidTableState& table,
@@ -25,6 +26,8 @@ public:
      *  table state (after a click, a map-file open or a load from the controller). Raises no
      *  control events. */
     void refreshFromState();
+    void showCalibration() override { refreshFromState(); }
+    void showSolenoidTable() override { refreshFromState(); }
 
 private:
     void onCellClicked(SolenoidRow row, int channel, wxCommandEvent& event);

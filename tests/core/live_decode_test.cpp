@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -154,26 +153,6 @@ TEST(LiveDecode, IndicatorPairsBlinkByTheirRules) {
             colours.push_back(liveReadouts(decodeLiveFrame(frame), kMetric, blink).colour(c.pair));
         }
         EXPECT_EQ(colours, c.colours) << c.name;
-    }
-}
-
-TEST(LiveDecode, ControlTablesNameEachControlOnce) {
-    std::set<std::string> names;
-    for (const auto& row : kLiveTextControls)
-        EXPECT_TRUE(names.insert(row.control).second) << row.control;
-    std::set<LiveReadout> readouts;
-    for (const auto& row : kLiveTextControls) readouts.insert(row.readout);
-    EXPECT_EQ(readouts.size(), kLiveReadoutCount) << "every read-out is shown somewhere";
-    for (const auto& row : kLiveGaugeControls)
-        EXPECT_TRUE(names.insert(row.control).second) << row.control;
-    for (const auto& row : kLiveColourControls) {
-        const bool showsItsPair = std::any_of(
-            kLiveTextControls.begin(), kLiveTextControls.end(), [&](const LiveTextControl& t) {
-                return std::string(t.control) == row.control &&
-                       t.readout == (row.pair == LiveBlink::Overdrive ? LiveReadout::Overdrive
-                                                                      : LiveReadout::LowRange);
-            });
-        EXPECT_TRUE(showsItsPair) << row.control << " is coloured by the pair it shows";
     }
 }
 

@@ -65,9 +65,11 @@ std::string paintedAt(CurveGraphPanel* panel, Point p) {
 }
 
 std::vector<CurveGraphPanel*> everyGraph(gearBoxControllerFrame* frame) {
-    std::vector<CurveGraphPanel*> panels = frame->economyMap().graphPanels();
-    for (CurveGraphPanel* p : frame->sportMap().graphPanels()) panels.push_back(p);
-    for (CurveGraphPanel* p : frame->oilCompensation().graphPanels()) panels.push_back(p);
+    std::vector<CurveGraphPanel*> panels = frame->page<ShiftMapPage>(kPageEconomyMap).graphPanels();
+    for (CurveGraphPanel* p : frame->page<ShiftMapPage>(kPageSportMap).graphPanels())
+        panels.push_back(p);
+    for (CurveGraphPanel* p : frame->page<OilCompensationPage>(kPageOilCompensation).graphPanels())
+        panels.push_back(p);
     return panels;
 }
 
@@ -77,7 +79,8 @@ protected:
         m_previousLog = wxLog::SetActiveTarget(&log);
         frame = restartFrame();
         frame->setNotifier(&messages);
-        frame->setMapPathAsker([this](gearBoxControllerFrame::MapFileDialog) { return answer; });
+        frame->session().setMapPathAsker(
+            [this](CalibrationSession::MapFileDialog) { return answer; });
         // The other file: final drive 3.73 (a field without a tool tip of its own), "Max RPM
         // after gear down" 4100 (one with), one economy-map point moved.
         TuningModel model = defaultTuningModel();
@@ -93,7 +96,7 @@ protected:
         wxLog::SetActiveTarget(m_previousLog);
         if (frame) {
             frame->setNotifier(nullptr);
-            frame->setMapPathAsker(nullptr);
+            frame->session().setMapPathAsker(nullptr);
         }
         std::remove(other.c_str());
     }
@@ -121,22 +124,23 @@ TEST_F(CompareWindow, TintsWhatDiffersAndStopsCleanly) {
     const FieldLook untouched{"default", ""};
     EXPECT_EQ(look("ID_TEXTCTRL10"), untouched);
     EXPECT_EQ(look("ID_TEXTCTRL6"), untouched);
-    const TuningModel before = frame->model();
+    const TuningModel before = frame->session().model();
     EXPECT_FALSE(stopItemEnabled());
 
     answer = other;
     chooseMenu("idMenuCompareMap", Then::Settle);
-    ASSERT_NE(frame->comparedModel(), nullptr) << log.errors.size();
+    ASSERT_NE(frame->comparison().comparedModel(), nullptr) << log.errors.size();
     EXPECT_TRUE(messages.messages.empty());
     EXPECT_TRUE(stopItemEnabled());
     // Read-only: the window's calibration is as it was; the graphs draw the other one.
-    EXPECT_EQ(frame->model().economyMap, before.economyMap);
+    EXPECT_EQ(frame->session().model().economyMap, before.economyMap);
     EXPECT_EQ(named<wxTextCtrl>("ID_TEXTCTRL10")->GetValue(), "3.26");
-    EXPECT_EQ(frame->comparedModel()->economyMap[2][3], (Point{300, 150}));
+    EXPECT_EQ(frame->comparison().comparedModel()->economyMap[2][3], (Point{300, 150}));
     for (CurveGraphPanel* panel : everyGraph(frame))
-        EXPECT_EQ(panel->comparison(), frame->comparedModel()) << panel->window()->GetName();
+        EXPECT_EQ(panel->comparison(), frame->comparison().comparedModel())
+            << panel->window()->GetName();
     // The other file's moved dot is drawn in grey where the window's map has nothing.
-    CurveGraphPanel* economy = frame->economyMap().graphPanels().front();
+    CurveGraphPanel* economy = frame->page<ShiftMapPage>(kPageEconomyMap).graphPanels().front();
     const std::string background = paintedAt(economy, Point{740, 290});
     EXPECT_EQ(paintedAt(economy, Point{300, 150}), "#B9B9B9");
 
@@ -161,7 +165,7 @@ TEST_F(CompareWindow, TintsWhatDiffersAndStopsCleanly) {
     EXPECT_EQ(look("ID_TEXTCTRL10").colour, tint);
 
     chooseMenu("idMenuStopComparing", Then::Settle);
-    EXPECT_EQ(frame->comparedModel(), nullptr);
+    EXPECT_EQ(frame->comparison().comparedModel(), nullptr);
     EXPECT_FALSE(stopItemEnabled());
     for (CurveGraphPanel* panel : everyGraph(frame))
         EXPECT_EQ(panel->comparison(), nullptr) << panel->window()->GetName();
@@ -175,24 +179,26 @@ TEST_F(CompareWindow, TintsWhatDiffersAndStopsCleanly) {
 TEST_F(CompareWindow, AFileThatCannotBeUsedKeepsTheComparison) {
     answer = other;
     chooseMenu("idMenuCompareMap", Then::Settle);
-    const TuningModel* compared = frame->comparedModel();
+    const TuningModel* compared = frame->comparison().comparedModel();
     ASSERT_NE(compared, nullptr);
 
     answer = workingDirectory() + "/none.txt";
     chooseMenu("idMenuCompareMap", Then::Settle);
-    ASSERT_EQ(log.errors.size(), 1u);
-    EXPECT_NE(log.errors[0].find("Cannot open file '" + *answer + "'."), std::string::npos)
-        << log.errors[0];
-    EXPECT_EQ(frame->comparedModel(), compared);
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_NE(messages.messages[0].text.find("Cannot open file '" + *answer + "'."),
+              std::string::npos)
+        << messages.messages[0].text;
+    EXPECT_TRUE(log.errors.empty()) << log.errors.front();
+    EXPECT_EQ(frame->comparison().comparedModel(), compared);
     EXPECT_EQ(look("ID_TEXTCTRL10").colour, "#FFF7B8");
 
     answer.reset();  // Cancel
     chooseMenu("idMenuCompareMap", Then::Settle);
-    EXPECT_EQ(frame->comparedModel(), compared);
+    EXPECT_EQ(frame->comparison().comparedModel(), compared);
 
     // A window closed while it compares.
     frame->setNotifier(nullptr);
-    frame->setMapPathAsker(nullptr);
+    frame->session().setMapPathAsker(nullptr);
     frame = nullptr;
     restartFrame();
 }
@@ -203,13 +209,13 @@ TEST_F(CompareWindow, AFileThatCannotBeUsedKeepsTheComparison) {
 TEST_F(CompareWindow, TheTintsFollowAnOpenAndItsUndo) {
     answer = other;
     chooseMenu("idMenuCompareMap", Then::Settle);
-    ASSERT_NE(frame->comparedModel(), nullptr);
+    ASSERT_NE(frame->comparison().comparedModel(), nullptr);
     const std::string tint = "#FFF7B8";
     EXPECT_EQ(look("ID_TEXTCTRL10").colour, tint);
 
-    ASSERT_TRUE(frame->openMapFromPc(other));  // the window now holds the compared file
+    ASSERT_TRUE(frame->session().openMapFromPc(other));  // the window now holds the compared file
     EXPECT_EQ(look("ID_TEXTCTRL10").colour, "default");
-    frame->onUndo();
+    frame->history().onUndo();
     settle();
     EXPECT_EQ(named<wxTextCtrl>("ID_TEXTCTRL10")->GetValue(), "3.26");
     EXPECT_EQ(look("ID_TEXTCTRL10").colour, tint);

@@ -28,7 +28,7 @@
 
 namespace {
 
-using Answer = gearBoxControllerFrame::SaveChangesAnswer;
+using Answer = CalibrationSession::SaveChangesAnswer;
 
 // Typing: the field raises its text event as a keystroke would.
 void typeText(const std::string& name, const std::string& text) {
@@ -83,15 +83,15 @@ protected:
     void startWindow() {
         frame = restartFrame();
         frame->setNotifier(&messages);
-        frame->setSaveChangesAsker([this] {
+        frame->session().setSaveChangesAsker([this] {
             ++questions;
             return answer;
         });
-        frame->setMapPathAsker([this](gearBoxControllerFrame::MapFileDialog) {
+        frame->session().setMapPathAsker([this](CalibrationSession::MapFileDialog) {
             ++fileDialogs;
             return path;
         });
-        frame->setBackupsFolder(workingDirectory() + "/backups-" + testName());
+        frame->backups().setBackupsFolder(workingDirectory() + "/backups-" + testName());
     }
     void startController(tcusim::SimOptions options = {}) {
         sim = std::make_unique<tcusim::PtySimulator>(options);
@@ -109,7 +109,7 @@ protected:
     void dragEconomyPoint() {
         wxWindow* graph = named<wxWindow>("ID_PANEL2");
         showPageOf(graph);
-        const Point at = frame->model().economyMap[0][1];
+        const Point at = frame->session().model().economyMap[0][1];
         dragOnPanel(graph, at, {{at.x + 150, at.y}, {at.x + 300, at.y}});
         settle();
     }
@@ -124,41 +124,41 @@ protected:
 };
 
 TEST_F(EditHistoryWindow, ADragIsOneStepAndUndoRestoresEveryPointItPushed) {
-    const TuningModel start = frame->model();
+    const TuningModel start = frame->session().model();
     dragEconomyPoint();
-    const TuningModel dragged = frame->model();
+    const TuningModel dragged = frame->session().model();
     ASSERT_GE(differingPoints(start.economyMap, dragged.economyMap), 2) << "the drag pushes";
-    EXPECT_EQ(frame->editHistory().undoCount(), 1u) << "press to release is one step";
-    EXPECT_EQ(frame->editHistory().undoLabel(), "Undo drag on Economy Map");
+    EXPECT_EQ(frame->history().editHistory().undoCount(), 1u) << "press to release is one step";
+    EXPECT_EQ(frame->history().editHistory().undoLabel(), "Undo drag on Economy Map");
     EXPECT_TRUE(markedModified()) << title();
 
     chooseMenu(wxID_UNDO, Then::Settle);
-    EXPECT_EQ(graphs(frame->model()), graphs(start));
+    EXPECT_EQ(graphs(frame->session().model()), graphs(start));
     EXPECT_FALSE(markedModified()) << "undone back to the saved state: " << title();
     chooseMenu(wxID_REDO, Then::Settle);
-    EXPECT_EQ(graphs(frame->model()), graphs(dragged));
+    EXPECT_EQ(graphs(frame->session().model()), graphs(dragged));
     EXPECT_TRUE(markedModified()) << title();
 }
 
 TEST_F(EditHistoryWindow, APressThatMovesNothingIsNoStep) {
     wxWindow* graph = named<wxWindow>("ID_PANEL2");
     showPageOf(graph);
-    const Point at = frame->model().economyMap[0][1];
+    const Point at = frame->session().model().economyMap[0][1];
     dragOnPanel(graph, at, {});
     settle();
-    EXPECT_FALSE(frame->editHistory().canUndo());
+    EXPECT_FALSE(frame->history().editHistory().canUndo());
     EXPECT_FALSE(markedModified()) << title();
 }
 
 TEST_F(EditHistoryWindow, ASolenoidClickUndoesWithEverythingItsRulesChanged) {
-    const SolenoidTableState start = frame->solenoidTable();
+    const SolenoidTableState start = frame->session().solenoidTable();
     const std::string cell = solenoidCellName(SolenoidRow::LinePress, 6);
     clickCheckBox(cell, true, Then::Settle);
-    ASSERT_FALSE(start == frame->solenoidTable()) << "the click changed the table";
-    EXPECT_EQ(frame->editHistory().undoCount(), 1u);
+    ASSERT_FALSE(start == frame->session().solenoidTable()) << "the click changed the table";
+    EXPECT_EQ(frame->history().editHistory().undoCount(), 1u);
 
     chooseMenu(wxID_UNDO, Then::Settle);
-    EXPECT_TRUE(start == frame->solenoidTable());
+    EXPECT_TRUE(start == frame->session().solenoidTable());
     EXPECT_FALSE(named<wxCheckBox>(cell)->GetValue()) << "the box shows the restored state";
     EXPECT_FALSE(markedModified()) << title();
     chooseMenu(wxID_REDO, Then::Settle);
@@ -166,14 +166,14 @@ TEST_F(EditHistoryWindow, ASolenoidClickUndoesWithEverythingItsRulesChanged) {
 }
 
 TEST_F(EditHistoryWindow, SetCurveIsOneStep) {
-    frame->model().oilCalibrationCurves[2] = Point{40, 40};
-    frame->refreshEditState();
-    const PointList moved = frame->model().oilCalibrationCurves;
+    frame->session().model().oilCalibrationCurves[2] = Point{40, 40};
+    frame->history().refreshEditState();
+    const PointList moved = frame->session().model().oilCalibrationCurves;
     clickButton("ID_BUTTON37", Then::Settle);
-    ASSERT_NE(frame->model().oilCalibrationCurves, moved) << "Set Curve moved the dots";
-    EXPECT_EQ(frame->editHistory().undoLabel(), "Undo Set Curve on Oil Compensation");
+    ASSERT_NE(frame->session().model().oilCalibrationCurves, moved) << "Set Curve moved the dots";
+    EXPECT_EQ(frame->history().editHistory().undoLabel(), "Undo Set Curve on Oil Compensation");
     chooseMenu(wxID_UNDO, Then::Settle);
-    EXPECT_EQ(frame->model().oilCalibrationCurves, moved);
+    EXPECT_EQ(frame->session().model().oilCalibrationCurves, moved);
 }
 
 TEST_F(EditHistoryWindow, UndoTakesBackOnlyWhatItsStepChanged) {
@@ -181,7 +181,7 @@ TEST_F(EditHistoryWindow, UndoTakesBackOnlyWhatItsStepChanged) {
     typeText("ID_TEXTCTRL10", "3.21");  // typed after the drag: the field keeps its own undo
     chooseMenu(wxID_UNDO, Then::Settle);
     EXPECT_EQ(text("ID_TEXTCTRL10"), "3.21");
-    EXPECT_FALSE(frame->editHistory().canUndo());
+    EXPECT_FALSE(frame->history().editHistory().canUndo());
     EXPECT_TRUE(markedModified()) << "the typed ratio is still unsaved: " << title();
 }
 
@@ -202,14 +202,14 @@ TEST_F(EditHistoryWindow, AnOpenIsAStepThatUndoes) {
     dragEconomyPoint();
     path = file("other.txt");
     const std::vector<uint8_t> before = windowAsMapFile();
-    ASSERT_TRUE(frame->saveMapToPc(*path));
+    ASSERT_TRUE(frame->session().saveMapToPc(*path));
     typeText("ID_TEXTCTRL10", "3.21");
     const std::vector<uint8_t> edited = windowAsMapFile();
 
     answer = Answer::Discard;
     chooseMenu("idMenuOpenMap", Then::Settle);
     EXPECT_EQ(windowAsMapFile(), before);
-    EXPECT_EQ(frame->editHistory().undoLabel(), "Undo Open Map from PC");
+    EXPECT_EQ(frame->history().editHistory().undoLabel(), "Undo Open Map from PC");
     EXPECT_FALSE(markedModified()) << title();
     chooseMenu(wxID_UNDO, Then::Settle);
     EXPECT_EQ(windowAsMapFile(), edited) << "the overwritten work is back";
@@ -230,7 +230,7 @@ TEST_F(EditHistoryWindow, TheGuardAsksBeforeEachActionAndHonoursEachAnswer) {
     startController();
     chooseMenu("idMenuSendToChip", Then::Settle);  // the controller holds the start-up map
     const std::string other = file("other.txt");
-    ASSERT_TRUE(frame->saveMapToPc(other));
+    ASSERT_TRUE(frame->session().saveMapToPc(other));
 
     for (const auto& a : actions) {
         for (Answer given : answers) {
@@ -262,10 +262,10 @@ TEST_F(EditHistoryWindow, TheGuardAsksBeforeEachActionAndHonoursEachAnswer) {
                 case Action::OpenMap:
                     // Save asks for a file first, then Open asks for the map to open.
                     fileDialogs = 0;
-                    frame->setMapPathAsker([&](gearBoxControllerFrame::MapFileDialog kind) {
+                    frame->session().setMapPathAsker([&](CalibrationSession::MapFileDialog kind) {
                         ++fileDialogs;
                         return std::optional<std::string>(
-                            kind == gearBoxControllerFrame::MapFileDialog::Save ? savedTo : other);
+                            kind == CalibrationSession::MapFileDialog::Save ? savedTo : other);
                     });
                     chooseMenu("idMenuOpenMap", Then::Settle);
                     break;
@@ -321,16 +321,16 @@ TEST_F(EditHistoryWindow, ALoadUndoesBackToTheControlsAndGraphsItOverwrote) {
     dragEconomyPoint();
     typeText("ID_TEXTCTRL10", "3.21");
     clickCheckBox(solenoidCellName(SolenoidRow::Park, 1), true, Then::Settle);
-    const std::string beforeGraphs = graphs(frame->model());
+    const std::string beforeGraphs = graphs(frame->session().model());
     const std::vector<uint8_t> before = windowAsMapFile();
 
     answer = Answer::Discard;
     chooseMenu("idMenuLoadFromChip", Then::Settle);
     ASSERT_NE(windowAsMapFile(), before);
-    EXPECT_EQ(frame->editHistory().undoLabel(), "Undo Load Map From Chip");
+    EXPECT_EQ(frame->history().editHistory().undoLabel(), "Undo Load Map From Chip");
     chooseMenu(wxID_UNDO, Then::Settle);
     EXPECT_EQ(windowAsMapFile(), before);
-    EXPECT_EQ(graphs(frame->model()), beforeGraphs);
+    EXPECT_EQ(graphs(frame->session().model()), beforeGraphs);
     EXPECT_EQ(text("ID_TEXTCTRL10"), "3.21");
     EXPECT_TRUE(named<wxCheckBox>(solenoidCellName(SolenoidRow::Park, 1))->GetValue());
     EXPECT_TRUE(markedModified()) << title();
@@ -350,38 +350,38 @@ TEST_F(EditHistoryWindow, SendMapToChipBacksUpWhatItOverwrites) {
     dragEconomyPoint();
     typeText("ID_TEXTCTRL10", "3.21");
 
-    frame->setBackupBeforeSend(true);
+    frame->backups().setBackupBeforeSend(true);
     chooseMenu("idMenuSendToChip", Then::Settle);
-    const std::vector<BackupEntry> backups = listBackups(frame->backupsFolderPath());
+    const std::vector<BackupEntry> backups = listBackups(frame->backups().backupsFolderPath());
     ASSERT_EQ(backups.size(), 1u);
-    EXPECT_EQ(frame->lastBackupPath(), backups[0].path);
+    EXPECT_EQ(frame->backups().lastBackupPath(), backups[0].path);
     EXPECT_EQ(fileBytes(backups[0].path), fileBytes(expected.path));
     const std::string status = testFrame()->statusBar()->GetStatusText(1).utf8_string();
     EXPECT_EQ(status, "Send Map To Chip: done - backup " + backups[0].fileName);
     EXPECT_NE(sim->memory(), memory) << "map B was sent after the backup";
 
     // Restore a backup opens it as Open Map from PC would.
-    frame->setBackupChooser([](const std::vector<BackupEntry>& listed) {
+    frame->backups().setBackupChooser([](const std::vector<BackupEntry>& listed) {
         return std::optional<std::string>(listed.front().path);
     });
     chooseMenu("idMenuRestoreBackup", Then::Settle);
     EXPECT_EQ(windowAsMapFile(), fileBytes(backups[0].path));
-    EXPECT_EQ(frame->editHistory().undoLabel(), "Undo Open Map from PC");
+    EXPECT_EQ(frame->history().editHistory().undoLabel(), "Undo Open Map from PC");
 }
 
 TEST_F(EditHistoryWindow, TheBackupsFolderKeepsTheNewest) {
     startController();
-    const std::string folder = frame->backupsFolderPath();
+    const std::string folder = frame->backups().backupsFolderPath();
     MemoryImage image{};
     for (int day = 1; day <= static_cast<int>(kBackupsKept); ++day) {
         ASSERT_TRUE(backupMemoryImage(folder, image, 1000000000 + day * 86400).ok);
     }
     const std::string oldest = listBackups(folder).back().fileName;
-    frame->setBackupBeforeSend(true);
+    frame->backups().setBackupBeforeSend(true);
     chooseMenu("idMenuSendToChip", Then::Settle);
     const std::vector<BackupEntry> kept = listBackups(folder);
     EXPECT_EQ(kept.size(), kBackupsKept);
-    EXPECT_EQ(kept.front().path, frame->lastBackupPath());
+    EXPECT_EQ(kept.front().path, frame->backups().lastBackupPath());
     for (const BackupEntry& b : kept) EXPECT_NE(b.fileName, oldest);
 }
 
@@ -389,12 +389,12 @@ TEST_F(EditHistoryWindow, AFailedBackupReadAsksWhetherToSendWithoutOne) {
     tcusim::SimOptions options;
     options.dumpLength = 500;  // the controller answers a dump with too few bytes
     startController(options);
-    frame->setBackupBeforeSend(true);
+    frame->backups().setBackupBeforeSend(true);
     typeText("ID_TEXTCTRL10", "3.21");
     for (bool sendAnyway : {false, true}) {
         SCOPED_TRACE(sendAnyway ? "send anyway" : "do not send");
         std::string asked;
-        frame->setQuestionAsker([&](const std::string& question, const std::string&) {
+        frame->backups().setQuestionAsker([&](const std::string& question, const std::string&) {
             asked = question;
             return sendAnyway;
         });
@@ -402,16 +402,16 @@ TEST_F(EditHistoryWindow, AFailedBackupReadAsksWhetherToSendWithoutOne) {
         chooseMenu("idMenuSendToChip", Then::Settle);
         EXPECT_NE(asked.find("could not be read for a backup"), std::string::npos) << asked;
         EXPECT_EQ(sim->memory() != memory, sendAnyway) << "the controller was written";
-        EXPECT_TRUE(listBackups(frame->backupsFolderPath()).empty());
+        EXPECT_TRUE(listBackups(frame->backups().backupsFolderPath()).empty());
         EXPECT_EQ(markedModified(), !sendAnyway) << title();
     }
 }
 
 TEST_F(EditHistoryWindow, TheBackupSettingIsKept) {
-    frame->setBackupBeforeSend(true);
+    frame->backups().setBackupBeforeSend(true);
     EXPECT_EQ(SettingsFile::load(settingsFilePath()).value(kBackupBeforeSendKey), "true");
     chooseMenu("idMenuBackupBeforeSend", Then::Settle);
-    EXPECT_FALSE(frame->backupBeforeSend());
+    EXPECT_FALSE(frame->backups().backupBeforeSend());
     EXPECT_EQ(SettingsFile::load(settingsFilePath()).value(kBackupBeforeSendKey), "false");
 }
 

@@ -77,7 +77,7 @@ void sendKey(wxWindow* panel, int keyCode) {
 }
 
 std::string undoLabel() {
-    return testFrame()->editHistory().undoLabel();
+    return testFrame()->history().editHistory().undoLabel();
 }
 
 // The dots the cases edit.
@@ -169,7 +169,7 @@ TEST(ExactValue, DoubleClickTypeAndOkOnEveryGraph) {
         EXPECT_EQ(v.y, c.shownY);
         EXPECT_EQ(v.stored, c.stored);
         EXPECT_TRUE(v.okEnabled);
-        EXPECT_EQ(c.result(frame->model()), c.expected);
+        EXPECT_EQ(c.result(frame->session().model()), c.expected);
         EXPECT_EQ(undoLabel(), "Undo exact value on " + c.page);
     }
 }
@@ -190,7 +190,7 @@ TEST(ExactValue, FixedCoordinatesAreShownButNotOffered) {
 
 TEST(ExactValue, MilesPerHour) {
     gearBoxControllerFrame* frame = restartFrame();
-    frame->onImperialUnits();
+    frame->session().selectUnits(true);
     wxWindow* graph = graphWindow("ID_PANEL2");
     showPageOf(graph);
     ScriptedAsker asker("40", "25");
@@ -198,7 +198,7 @@ TEST(ExactValue, MilesPerHour) {
     ASSERT_EQ(asker.visits.size(), 1u);
     EXPECT_EQ(asker.visits[0].x, "6.2");  // 10 km/h
     EXPECT_EQ(asker.visits[0].stored, "Will be stored as 39.8 mph and 25 %. Moves 3 other dots.");
-    EXPECT_EQ(frame->model().economyMap[0][2], (Point{320, 225}));  // 64 km/h
+    EXPECT_EQ(frame->session().model().economyMap[0][2], (Point{320, 225}));  // 64 km/h
 }
 
 TEST(ExactValue, TextThatIsNoNumberDisablesOkAndCancelChangesNothing) {
@@ -218,14 +218,14 @@ TEST(ExactValue, TextThatIsNoNumberDisablesOkAndCancelChangesNothing) {
         gearBoxControllerFrame* frame = restartFrame();
         wxWindow* graph = graphWindow("ID_PANEL2");
         showPageOf(graph);
-        const LineSet before = frame->model().economyMap;
+        const LineSet before = frame->session().model().economyMap;
         const std::string undoBefore = undoLabel();
         ScriptedAsker asker(c.x, c.y, c.ok);
         doubleClick(graph, {50, 225});
         ASSERT_EQ(asker.visits.size(), 1u);
         EXPECT_EQ(asker.visits[0].stored, c.stored);
         EXPECT_EQ(asker.visits[0].okEnabled, c.stored.rfind("Will", 0) == 0);
-        EXPECT_EQ(frame->model().economyMap, before);
+        EXPECT_EQ(frame->session().model().economyMap, before);
         EXPECT_EQ(undoLabel(), undoBefore);
     }
 }
@@ -237,7 +237,7 @@ TEST(ExactValue, DoubleClickAwayFromEveryDotOpensNothing) {
     ScriptedAsker asker("1000", "50");
     doubleClick(graph, {500, 150});  // 250 px from the nearest dot
     EXPECT_TRUE(asker.visits.empty());
-    EXPECT_TRUE(frame->model().rpmMap == defaultTuningModel().rpmMap);
+    EXPECT_TRUE(frame->session().model().rpmMap == defaultTuningModel().rpmMap);
 }
 
 TEST(ExactValue, EnterOpensTheDialogOfTheSelectedDot) {
@@ -249,7 +249,7 @@ TEST(ExactValue, EnterOpensTheDialogOfTheSelectedDot) {
     sendKey(graph, WXK_RETURN);
     ASSERT_EQ(asker.visits.size(), 1u);
     EXPECT_EQ(asker.visits[0].title, "Channel 6 duty graph, dot 5");
-    EXPECT_EQ(frame->model().ch6DutyCurve[4], (Point{100, 150}));
+    EXPECT_EQ(frame->session().model().ch6DutyCurve[4], (Point{100, 150}));
 }
 
 TEST(ExactValue, ArrowKeysMoveTheSelectedDotOneStoredStep) {
@@ -275,7 +275,7 @@ TEST(ExactValue, ArrowKeysMoveTheSelectedDotOneStoredStep) {
         showPageOf(graph);
         dragOnPanel(graph, c.dot, {});
         for (int key : c.keys) sendKey(graph, key);
-        EXPECT_EQ(c.result(frame->model()), c.expected);
+        EXPECT_EQ(c.result(frame->session().model()), c.expected);
         EXPECT_EQ(undoLabel().rfind("Undo move point on ", 0), 0u) << undoLabel();
     }
 }
@@ -298,17 +298,18 @@ TEST(ExactValue, ClickedGraphTakesTheArrowKeys) {
     input.Char(WXK_UP);
     ASSERT_TRUE(pumpUntil(
         [&] {
-            return frame->model().economyMap[0][2] == Point{55, 222};
+            return frame->session().model().economyMap[0][2] == Point{55, 222};
         },
         2000))
-        << frame->model().economyMap[0][2].x << "," << frame->model().economyMap[0][2].y;
+        << frame->session().model().economyMap[0][2].x << ","
+        << frame->session().model().economyMap[0][2].y;
     EXPECT_EQ(frame->notebook()->GetSelection(), kPageEconomyMap);
     EXPECT_EQ(wxWindow::FindFocus(), graph);
 
-    EXPECT_TRUE(frame->pageShortcutsEnabled());
+    EXPECT_TRUE(frame->shortcuts().enabled());
     input.KeyDown('S');
     ASSERT_TRUE(pumpUntil([] { return wxGetKeyState(static_cast<wxKeyCode>('S')); }, 2000));
-    frame->onShortcutTick();
+    frame->shortcuts().tick();
     input.KeyUp('S');
     pumpUntil([] { return !wxGetKeyState(static_cast<wxKeyCode>('S')); }, 2000);
     EXPECT_EQ(frame->notebook()->GetSelection(), kPageSportMap);
@@ -318,8 +319,8 @@ TEST(ExactValue, ClickedGraphTakesTheArrowKeys) {
 // control shows its whole text and none covers another.
 TEST(ExactValue, DialogLayoutHoldsItsLongestTexts) {
     gearBoxControllerFrame* frame = restartFrame();
-    frame->onImperialUnits();
-    TuningModel& model = frame->model();
+    frame->session().selectUnits(true);
+    TuningModel& model = frame->session().model();
     GraphEditState state;
     state.selectedLine = 0;
     state.selectedPoint = 2;

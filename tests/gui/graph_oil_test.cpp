@@ -19,7 +19,7 @@ const char* const kCalibrationGraph = "ID_PANEL39";
 const char* const kCompensationGraph = "ID_PANEL40";
 
 TuningModel& model() {
-    return testFrame()->model();
+    return testFrame()->session().model();
 }
 
 // Ticks the three boxes as clicks would, in the order "Torque Converter", "Line Pressure",
@@ -107,9 +107,9 @@ TEST(GraphOil, DragReadouts) {
         model().oilCalibrationCurves = defaults.oilCalibrationCurves;
         model().oilCompensationCurves = defaults.oilCompensationCurves;
         if (c.imperial) {
-            testFrame()->onImperialUnits();
+            testFrame()->session().selectUnits(true);
         } else {
-            testFrame()->onMetricUnits();
+            testFrame()->session().selectUnits(false);
         }
         tickBoxes({true, false, false});
         const bool calibration = c.graph == std::string(kCalibrationGraph);
@@ -154,7 +154,10 @@ TEST(GraphOil, SetCurve) {
         m.oilCompensationCurves = start;
         tickBoxes(c.boxes);
         clickButton("ID_BUTTON38");
-        EXPECT_TRUE(testFrame()->oilCompensation().curveCache().referenceCurveDirty);
+        EXPECT_TRUE(testFrame()
+                        ->page<OilCompensationPage>(kPageOilCompensation)
+                        .curveCache()
+                        .referenceCurveDirty);
         for (int i = 0; i < 5; ++i) {
             const Point expected = start[(c.source < 0 ? 15 : c.source) + i];
             EXPECT_EQ(m.oilCompensationCurves[15 + i], expected) << "point " << 15 + i;
@@ -166,7 +169,7 @@ TEST(GraphOil, SetCurve) {
 // marks the curve that holds the selection, button held or not.
 TEST(GraphOil, CompensationCacheFollowsItsFlags) {
     restartFrame();
-    OilCompensationPage& page = testFrame()->oilCompensation();
+    OilCompensationPage& page = testFrame()->page<OilCompensationPage>(kPageOilCompensation);
     wxWindow* compensation = graphWindow(kCompensationGraph);
     showPageOf(compensation);
     tickBoxes({false, true, false});

@@ -17,7 +17,7 @@ const char* const kTpsGraph[] = {"ID_PANEL29", "ID_PANEL31", "ID_PANEL33", "ID_P
 const char* const kDutyGraph[] = {"ID_PANEL30", "ID_PANEL32", "ID_PANEL34", "ID_PANEL28"};
 
 TuningModel& model() {
-    return testFrame()->model();
+    return testFrame()->session().model();
 }
 
 // Puts every PWM curve back to its default.

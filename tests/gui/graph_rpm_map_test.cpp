@@ -127,7 +127,7 @@ const RpmDragCase kCases[] = {
 TEST(RpmMapGraph, DragRules) {
     gearBoxControllerFrame* frame = restartFrame();
     for (const RpmDragCase& c : kCases) {
-        TuningModel& model = frame->model();
+        TuningModel& model = frame->session().model();
         installDefaultMaps(model);
         if (!c.economyPick.empty()) {
             wxWindow* economy = showPage(kPageEconomyMap, "ID_PANEL2");

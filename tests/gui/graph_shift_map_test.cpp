@@ -47,7 +47,7 @@ void clearReadouts() {
 }
 
 LineSet& mapOf(const ShiftMapControls& page) {
-    TuningModel& model = testFrame()->model();
+    TuningModel& model = testFrame()->session().model();
     return page.kind == ShiftMapKind::Economy ? model.economyMap : model.sportMap;
 }
 
@@ -240,11 +240,11 @@ TEST(ShiftMapGraph, DragRules) {
     for (const ShiftMapControls* page : {&kEconomyMapControls, &kSportMapControls}) {
         wxWindow* graph = showGraph(*page);
         for (const DragCase& c : kDragCases) {
-            TuningModel& model = testFrame()->model();
+            TuningModel& model = testFrame()->session().model();
             installDefaultMaps(model);
             model.gearCount = c.gearCount;
             model.lockupEnabled = false;
-            testFrame()->economyMap().setSpeedOffset(c.speedOffset);
+            testFrame()->page<ShiftMapPage>(kPageEconomyMap).setSpeedOffset(c.speedOffset);
             for (Point at : c.earlierPick) dragOnPanel(graph, at, {});
             clearReadouts();
 
@@ -255,7 +255,7 @@ TEST(ShiftMapGraph, DragRules) {
             EXPECT_EQ(text(page->tpsReadout), c.tps) << page->graph << ": " << c.what;
             EXPECT_EQ(text(page->speedReadout), c.speed) << page->graph << ": " << c.what;
         }
-        testFrame()->economyMap().setSpeedOffset(0);
+        testFrame()->page<ShiftMapPage>(kPageEconomyMap).setSpeedOffset(0);
     }
 }
 
@@ -266,7 +266,7 @@ void setMainSetup(const char* ratio1, const char* finalDrive) {
     named<wxChoice>("ID_CHOICE1")->SetStringSelection("205");
     named<wxChoice>("ID_CHOICE2")->SetStringSelection("16");
     named<wxChoice>("ID_CHOICE3")->SetStringSelection("55");
-    testFrame()->model().tyreSettingsChanged = true;
+    testFrame()->session().model().tyreSettingsChanged = true;
 }
 
 struct ReadoutCase {
@@ -319,16 +319,17 @@ TEST(ShiftMapGraph, ReadoutsReachBothPages) {
     setMainSetup("1.00", "3.26");
     for (const ReadoutCase& c : cases) {
         if (c.imperial) {
-            frame->onImperialUnits();
+            frame->session().selectUnits(true);
         } else {
-            frame->onMetricUnits();
+            frame->session().selectUnits(false);
         }
         wxWindow* graph = showGraph(*c.page);
         frame->Refresh();
         frame->Update();
         settle();
-        EXPECT_NEAR(frame->model().tyreDiameter, 24.878f, 0.001f) << "read by the page paint";
-        installDefaultMaps(frame->model());
+        EXPECT_NEAR(frame->session().model().tyreDiameter, 24.878f, 0.001f)
+            << "read by the page paint";
+        installDefaultMaps(frame->session().model());
         clearReadouts();
 
         dragOnPanel(graph, c.press, {c.to});
@@ -340,7 +341,7 @@ TEST(ShiftMapGraph, ReadoutsReachBothPages) {
             EXPECT_EQ(text(page->rpmReadout), c.rpm) << c.what << ", " << page->rpmReadout;
         }
     }
-    frame->onMetricUnits();
+    frame->session().selectUnits(false);
 }
 
 TEST(ShiftMapGraph, BadGearRatioIsReportedAndReadsZero) {
@@ -374,7 +375,8 @@ TEST(ShiftMapGraph, ScrollStaysWithinLimitsAndRelabelsBothPages) {
     gearBoxControllerFrame* frame = restartFrame();
     for (const ScrollCase& c : cases) {
         for (int i = 0; i < c.clicks; ++i) clickButton(c.button);
-        EXPECT_EQ(frame->economyMap().speedOffset(), c.offset) << c.button << " x" << c.clicks;
+        EXPECT_EQ(frame->page<ShiftMapPage>(kPageEconomyMap).speedOffset(), c.offset)
+            << c.button << " x" << c.clicks;
         for (const ShiftMapControls* page : {&kEconomyMapControls, &kSportMapControls}) {
             for (int i = 0; i < 3; ++i) {
                 EXPECT_EQ(named<wxStaticText>(page->speedLabels[i])->GetLabel(), c.labels[i])
@@ -461,7 +463,7 @@ TEST(ShiftMapGraph, ReleaseOutsideThePanelEndsTheDrag) {
     step([&] { mouse.MouseMove(screen({230, 90})); });
     step([&] { mouse.MouseUp(); });
 
-    const LineSet& map = frame->model().economyMap;
+    const LineSet& map = frame->session().model().economyMap;
     EXPECT_EQ(map[0][3], (Point{115, 114})) << "moved by the first drag only";
     EXPECT_EQ(map[2][3], (Point{230, 90})) << "picked by the second press";
 }
@@ -476,7 +478,7 @@ TEST(ShiftMapGraph, LostCaptureEndsTheDrag) {
     graph->HandleWindowEvent(lost);
     dragOnPanel(graph, {225, 90}, {{230, 90}});
 
-    const LineSet& map = frame->model().economyMap;
+    const LineSet& map = frame->session().model().economyMap;
     EXPECT_EQ(map[0][3], (Point{110, 114}));
     EXPECT_EQ(map[2][3], (Point{230, 90})) << "the press after the lost capture picks";
 }

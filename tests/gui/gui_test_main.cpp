@@ -39,10 +39,13 @@ gearBoxControllerFrame* restartFrame(const FrameOptions& options) {
     });
     // No test waits on a modal question: unsaved changes are discarded unless a test answers
     // otherwise, and sends take no backup unless a test switches it on.
-    g_frame->setSaveChangesAsker([] { return gearBoxControllerFrame::SaveChangesAnswer::Discard; });
-    g_frame->setQuestionAsker([](const std::string&, const std::string&) { return false; });
-    g_frame->setBackupChooser([](const std::vector<BackupEntry>&) { return std::nullopt; });
-    g_frame->setBackupBeforeSend(false);
+    g_frame->session().setSaveChangesAsker(
+        [] { return CalibrationSession::SaveChangesAnswer::Discard; });
+    g_frame->backups().setQuestionAsker(
+        [](const std::string&, const std::string&) { return false; });
+    g_frame->backups().setBackupChooser(
+        [](const std::vector<BackupEntry>&) { return std::nullopt; });
+    g_frame->backups().setBackupBeforeSend(false);
     g_frame->Show();
     settle();
     return g_frame;

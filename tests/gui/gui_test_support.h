@@ -22,7 +22,16 @@
 #include <string>
 #include <vector>
 
+#include "app/backup_controller.h"
+#include "app/calibration_session.h"
+#include "app/comparison.h"
+#include "app/edit_history_controller.h"
+#include "app/link_runner.h"
+#include "app/live_session.h"
 #include "app/main_frame.h"
+#include "app/page_shortcuts.h"
+#include "app/page_table.h"
+#include "app/replay_controller.h"
 #include "files/map_file.h"
 #include "model/solenoid_table_rules.h"
 
@@ -117,7 +126,8 @@ inline std::string statusText(int field) {
     return testFrame()->statusBar()->GetStatusText(field).utf8_string();
 }
 
-/** Records the toolkit's error log (file errors) instead of showing it. */
+/** Records the toolkit's error log instead of showing it; the window reports through its
+ *  notifier, so nothing should arrive here. */
 class LogRecorder : public wxLog {
 public:
     std::vector<std::string> errors;
@@ -151,9 +161,10 @@ inline bool fileExists(const std::string& path) {
 /** The window as a map file: every point on its unit's grid and every field by its value, so
  *  "2.10" and "2.1" are the same. */
 inline std::vector<uint8_t> windowAsMapFile() {
-    TuningModel model = testFrame()->model();
-    rebuildSolenoidMasks(testFrame()->solenoidTable(), model.solenoids);
-    const MapFileEncoding encoded = encodeMapFile(model, testFrame()->readControlSettings());
+    TuningModel model = testFrame()->session().model();
+    rebuildSolenoidMasks(testFrame()->session().solenoidTable(), model.solenoids);
+    const MapFileEncoding encoded =
+        encodeMapFile(model, testFrame()->session().readControlSettings());
     EXPECT_TRUE(encoded.ok) << encoded.message;
     return encoded.bytes;
 }

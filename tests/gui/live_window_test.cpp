@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -103,7 +104,7 @@ protected:
         frame->setNotifier(&messages);
         named<wxTextCtrl>("ID_TEXTCTRL4")->ChangeValue(sim->devicePath());
         clickButton("ID_BUTTON3");
-        ASSERT_TRUE(frame->link().connected);
+        ASSERT_TRUE(frame->runner().link().connected);
     }
     void TearDown() override {
         if (frame) frame->setNotifier(nullptr);
@@ -139,16 +140,16 @@ TEST_F(LiveWindow, ReadStopSendsTheSequencesAndRelabelsTheFourButtons) {
     showPage(kPageEconomyMap);
     clickButton("ID_BUTTON5");
     for (const char* b : kReadStopButtons) EXPECT_EQ(label(b), "Stop Reading") << b;
-    EXPECT_TRUE(frame->liveReading());
+    EXPECT_TRUE(frame->live().liveReading());
     expectReceived(kStartLive);
-    ASSERT_TRUE(pumpUntil([&] { return frame->liveDisplayStats().frames >= 3; }))
+    ASSERT_TRUE(pumpUntil([&] { return frame->live().liveDisplayStats().frames >= 3; }))
         << "live frames reach the fields";
     EXPECT_TRUE(sim->liveStreaming());
     EXPECT_NE(text("ID_TEXTCTRL27"), "") << "engine speed shown";
 
     clickButton("ID_BUTTON1");
     for (const char* b : kReadStopButtons) EXPECT_EQ(label(b), "Start Reading") << b;
-    EXPECT_FALSE(frame->liveReading());
+    EXPECT_FALSE(frame->live().liveReading());
     expectReceived(kStartLive + kStopLive);
     EXPECT_FALSE(sim->liveStreaming());
     EXPECT_TRUE(messages.messages.empty()) << messageTexts();
@@ -156,7 +157,7 @@ TEST_F(LiveWindow, ReadStopSendsTheSequencesAndRelabelsTheFourButtons) {
 
 TEST_F(LiveWindow, TransferWhileReadingPausesAndResumesTheStream) {
     clickButton("ID_BUTTON1");
-    ASSERT_TRUE(pumpUntil([&] { return frame->liveDisplayStats().frames >= 2; }));
+    ASSERT_TRUE(pumpUntil([&] { return frame->live().liveDisplayStats().frames >= 2; }));
     const std::string before = received();
     ASSERT_EQ(before, kStartLive);
 
@@ -172,25 +173,25 @@ TEST_F(LiveWindow, TransferWhileReadingPausesAndResumesTheStream) {
     EXPECT_EQ(all.substr(all.size() - kStartLive.size()), kStartLive) << "resumed after";
     for (const char* b : kReadStopButtons) EXPECT_EQ(label(b), "Stop Reading") << b;
 
-    const auto shown = frame->liveDisplayStats().frames;
-    EXPECT_TRUE(pumpUntil([&] { return frame->liveDisplayStats().frames > shown + 2; }))
+    const auto shown = frame->live().liveDisplayStats().frames;
+    EXPECT_TRUE(pumpUntil([&] { return frame->live().liveDisplayStats().frames > shown + 2; }))
         << "frames shown again after the transfer";
 }
 
 TEST_F(LiveWindow, DisconnectEndsLiveReadingWithTheQuitBytesOnly) {
     clickButton("ID_BUTTON1");
-    ASSERT_TRUE(pumpUntil([&] { return frame->liveDisplayStats().frames >= 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return frame->live().liveDisplayStats().frames >= 1; }));
     clickButton("ID_BUTTON13");
     for (const char* b : kReadStopButtons) EXPECT_EQ(label(b), "Start Reading") << b;
-    EXPECT_FALSE(frame->liveReading());
+    EXPECT_FALSE(frame->live().liveReading());
     expectReceived(kStartLive + repeat("QTQT", 5));
 }
 
 TEST_F(LiveWindow, ALostLineEndsLiveReadingAndSaysSo) {
     clickButton("ID_BUTTON1");
-    ASSERT_TRUE(pumpUntil([&] { return frame->liveDisplayStats().frames >= 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return frame->live().liveDisplayStats().frames >= 1; }));
     sim->stop();  // the controller goes away; the re-request after 2 s finds the line gone
-    ASSERT_TRUE(pumpUntil([&] { return !frame->liveReading(); }, 6000));
+    ASSERT_TRUE(pumpUntil([&] { return !frame->live().liveReading(); }, 6000));
     for (const char* b : kReadStopButtons) EXPECT_EQ(label(b), "Start Reading") << b;
     ASSERT_EQ(messages.messages.size(), 1u) << messageTexts();
     EXPECT_NE(messages.messages[0].text.find("Connection lost"), std::string::npos)
@@ -211,7 +212,7 @@ void LiveWindow::graphStartAndStop(bool liveFirst, const std::string& expectedSt
     for (const char* b : kReadStopButtons) {
         EXPECT_EQ(label(b), liveFirst ? "Start Reading" : "Read/Stop") << b;
     }
-    EXPECT_FALSE(frame->liveReading());
+    EXPECT_FALSE(frame->live().liveReading());
     EXPECT_TRUE(frame->graph().graphLogging());
     expectReceived(expectedStart);
 
@@ -344,7 +345,7 @@ protected:
         frame->setNotifier(&messages);
         named<wxTextCtrl>("ID_TEXTCTRL4")->ChangeValue(pty.slavePath());
         clickButton("ID_BUTTON3");
-        ASSERT_TRUE(frame->link().connected);
+        ASSERT_TRUE(frame->runner().link().connected);
         clickButton("ID_BUTTON1");
         pty.readMaster(kStartLive.size(), 2000);
     }
@@ -355,7 +356,7 @@ protected:
     }
     // Writes `frame` (in two pieces when `splitAt` > 0) and waits until the window showed it.
     void show(const LiveFrameBytes& f, size_t splitAt = 0) {
-        const auto shown = frame->liveDisplayStats().frames;
+        const auto shown = frame->live().liveDisplayStats().frames;
         const std::vector<uint8_t> bytes(f.begin(), f.end());
         if (splitAt > 0) {
             ASSERT_TRUE(pty.writeMaster({bytes.begin(), bytes.begin() + splitAt}));
@@ -364,7 +365,7 @@ protected:
         } else {
             ASSERT_TRUE(pty.writeMaster(bytes));
         }
-        ASSERT_TRUE(pumpUntil([&] { return frame->liveDisplayStats().frames > shown; }));
+        ASSERT_TRUE(pumpUntil([&] { return frame->live().liveDisplayStats().frames > shown; }));
     }
 
     TestPty pty;
@@ -437,9 +438,9 @@ TEST_F(LiveFields, FieldsShowTheDecodedValues) {
     for (const ReadoutCase& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.imperial) {
-            frame->onImperialUnits();
+            frame->session().selectUnits(true);
         } else {
-            frame->onMetricUnits();
+            frame->session().selectUnits(false);
         }
         showPage(kPageMainSetup);
         show(c.frame);
@@ -461,7 +462,8 @@ TEST_F(LiveFields, GaugesSelectorsAndAFrameSplitAcrossReads) {
     showPage(kPageInputSetup);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(named<wxGauge>(gauges[i].gauge)->GetValue(), gauges[i].value) << gauges[i].gauge;
-        EXPECT_EQ(frame->inputSetup().selectorReading(i + 1), gauges[i].value);
+        EXPECT_EQ(frame->page<InputSetupPage>(kPageInputSetup).selectorReading(i + 1),
+                  gauges[i].value);
     }
 }
 
@@ -507,14 +509,47 @@ TEST(LiveReadoutFields, HoldTheirLongestText) {
         {LiveReadout::SensorVolts, "4.98039"},
         {LiveReadout::OilTemperature, "-427 deg F"},
     };
-    for (const LiveTextControl& row : kLiveTextControls) {
-        const auto found = std::find_if(std::begin(longest), std::end(longest),
-                                        [&](const auto& l) { return l.first == row.readout; });
-        ASSERT_NE(found, std::end(longest)) << row.control;
-        auto* field = named<wxTextCtrl>(row.control);
-        const int needed = field->GetSizeFromTextSize(field->GetTextExtent(found->second).x).x;
-        EXPECT_LE(needed, field->GetSize().x) << row.control << " \"" << found->second << "\"";
+    for (const auto& page : testFrame()->pages()) {
+        for (const auto& row : page->readoutTexts()) {
+            const std::string name = row.control->GetName().utf8_string();
+            const auto found = std::find_if(std::begin(longest), std::end(longest),
+                                            [&](const auto& l) { return l.first == row.which; });
+            ASSERT_NE(found, std::end(longest)) << name;
+            wxTextCtrl* field = row.control;
+            const int needed = field->GetSizeFromTextSize(field->GetTextExtent(found->second).x).x;
+            EXPECT_LE(needed, field->GetSize().x) << name << " \"" << found->second << "\"";
+        }
     }
+}
+
+// Each page names its own read-out controls: every control once, every read-out shown
+// somewhere, and a field coloured by a blinking pair shows that pair's indicator.
+TEST(LiveReadoutFields, EachControlOnceAndEveryReadoutShown) {
+    restartFrame();
+    std::set<std::string> names;
+    std::set<LiveReadout> readouts;
+    for (const auto& page : testFrame()->pages()) {
+        for (const auto& row : page->readoutTexts()) {
+            EXPECT_TRUE(names.insert(row.control->GetName().utf8_string()).second)
+                << row.control->GetName();
+            readouts.insert(row.which);
+        }
+        for (const auto& row : page->readoutGauges()) {
+            EXPECT_TRUE(names.insert(row.control->GetName().utf8_string()).second)
+                << row.control->GetName();
+        }
+        for (const auto& row : page->readoutColours()) {
+            const LiveReadout shown =
+                row.which == LiveBlink::Overdrive ? LiveReadout::Overdrive : LiveReadout::LowRange;
+            const bool showsItsPair = std::any_of(
+                page->readoutTexts().begin(), page->readoutTexts().end(),
+                [&](const auto& t) { return t.control == row.control && t.which == shown; });
+            EXPECT_TRUE(showsItsPair)
+                << row.control->GetName() << " is coloured by the pair it shows";
+        }
+    }
+    EXPECT_EQ(readouts.size(), kLiveReadoutCount) << "every read-out is shown somewhere";
+    EXPECT_EQ(names.size(), 34u) << "29 text fields and 5 gauges";
 }
 
 // Keyboard page shortcuts: the physical key state counts only while the window is active and
@@ -525,7 +560,7 @@ TEST(PageShortcuts, ActOnlyWhileTheFocusIsNotInATextField) {
     named<wxButton>("ID_BUTTON3")->SetFocus();
     pumpUntil([frame] { return frame->IsActive(); }, 1000);
     ASSERT_TRUE(frame->IsActive()) << "the window must have the focus for shortcuts";
-    EXPECT_TRUE(frame->pageShortcutsEnabled());
+    EXPECT_TRUE(frame->shortcuts().enabled());
 
     wxUIActionSimulator keys;
     auto holding = [&](char key, const std::function<void()>& body) {
@@ -536,16 +571,16 @@ TEST(PageShortcuts, ActOnlyWhileTheFocusIsNotInATextField) {
         pumpUntil([key] { return !wxGetKeyState(static_cast<wxKeyCode>(key)); }, 1000);
     };
     holding('O', [&] {
-        frame->onShortcutTick();
+        frame->shortcuts().tick();
         EXPECT_EQ(frame->notebook()->GetSelection(), kPageOilCompensation);
     });
 
     showPage(kPageMainSetup);
     named<wxTextCtrl>("ID_TEXTCTRL6")->SetFocus();
     settle();
-    EXPECT_FALSE(frame->pageShortcutsEnabled());
+    EXPECT_FALSE(frame->shortcuts().enabled());
     holding('E', [&] {
-        frame->onShortcutTick();
+        frame->shortcuts().tick();
         EXPECT_EQ(frame->notebook()->GetSelection(), kPageMainSetup) << "typing, not a shortcut";
     });
 }

@@ -129,7 +129,7 @@ std::string tableDifferences(const SolenoidTableState& expected, const SolenoidT
 // they touch.
 void editWindow(int variant) {
     const bool first = variant == 0;
-    TuningModel& m = testFrame()->model();
+    TuningModel& m = testFrame()->session().model();
     m.economyMap[2][3] = first ? Point{403, 121} : Point{512, 200};
     m.sportMap[15][1] = first ? Point{222, 97} : Point{300, 30};
     m.rpmMap[1][2] = first ? Point{251, 160} : Point{180, 90};
@@ -171,7 +171,7 @@ protected:
         wxLog::SetActiveTarget(m_previousLog);
         if (frame) {
             frame->setNotifier(nullptr);
-            frame->setMapPathAsker(nullptr);
+            frame->session().setMapPathAsker(nullptr);
         }
         if (sim) sim->stop();
         std::remove(comPortFileName);
@@ -184,7 +184,7 @@ protected:
         log.errors.clear();
         frame->setNotifier(&messages);
         // The dialogs answer with `answer`: a path, or nothing for Cancel.
-        frame->setMapPathAsker([this](gearBoxControllerFrame::MapFileDialog kind) {
+        frame->session().setMapPathAsker([this](CalibrationSession::MapFileDialog kind) {
             asked.push_back(kind);
             return answer;
         });
@@ -209,7 +209,7 @@ protected:
     RecordingNotifier messages;
     LogRecorder log;
     std::optional<std::string> answer;
-    std::vector<gearBoxControllerFrame::MapFileDialog> asked;
+    std::vector<CalibrationSession::MapFileDialog> asked;
 
 private:
     wxLog* m_previousLog = nullptr;
@@ -228,8 +228,8 @@ TEST_F(MapWindow, LoadMapFromChipGivesBackWhatSendMapToChipWrote) {
     sim->setMemoryByte(1012, 6);  // overdrive gear "6", the fifth entry
     sim->setMemoryByte(1013, 1);  // momentary signal
     const std::vector<uint8_t> sent = windowAsMapFile();
-    const SolenoidTableState sentTable = frame->solenoidTable();
-    const int converterTeeth = frame->readControlSettings().converterTeethIndex;
+    const SolenoidTableState sentTable = frame->session().solenoidTable();
+    const int converterTeeth = frame->session().readControlSettings().converterTeethIndex;
 
     editWindow(1);
     ASSERT_NE(mapDifferences(sent, windowAsMapFile(), "spareCurve"), "");
@@ -239,10 +239,10 @@ TEST_F(MapWindow, LoadMapFromChipGivesBackWhatSendMapToChipWrote) {
     EXPECT_EQ(statusText(1), "Load Map From Chip: done");
     EXPECT_EQ(named<wxGauge>("ID_GAUGE2")->GetValue(), 0);
     EXPECT_EQ(mapDifferences(sent, windowAsMapFile(), "spareCurve"), "");
-    EXPECT_EQ(frame->model().spareCurve,
+    EXPECT_EQ(frame->session().model().spareCurve,
               (PointList{{10, 270}, {40, 210}, {80, 150}, {120, 90}, {160, 30}}));
-    EXPECT_EQ(tableDifferences(sentTable, frame->solenoidTable()), "");
-    const ControlSettings settings = frame->readControlSettings();
+    EXPECT_EQ(tableDifferences(sentTable, frame->session().solenoidTable()), "");
+    const ControlSettings settings = frame->session().readControlSettings();
     EXPECT_EQ(settings.converterTeethIndex, converterTeeth);
     EXPECT_EQ(settings.overdriveGearIndex, 4);
     EXPECT_TRUE(settings.momentarySignal);
@@ -254,9 +254,10 @@ TEST_F(MapWindow, LoadMapFromChipGivesBackWhatSendMapToChipWrote) {
     EXPECT_EQ(text("ID_TEXTCTRL66"), "3.35");
     EXPECT_TRUE(named<wxRadioButton>("ID_RADIOBUTTON3")->GetValue()) << "5 Speed";
     EXPECT_TRUE(named<wxCheckBox>("ID_CHECKBOX147")->GetValue()) << "Make Digital CH7";
-    EXPECT_EQ(frame->model().gearCount, 5);
-    EXPECT_TRUE(frame->model().lockupEnabled);
-    EXPECT_EQ(frame->model().economyMap[2][3], (Point{400, 123})) << "on the km/h and % grid";
+    EXPECT_EQ(frame->session().model().gearCount, 5);
+    EXPECT_TRUE(frame->session().model().lockupEnabled);
+    EXPECT_EQ(frame->session().model().economyMap[2][3], (Point{400, 123}))
+        << "on the km/h and % grid";
 }
 
 // The menu item runs the same load. The controller's memory is otherwise empty, so the load
@@ -289,7 +290,7 @@ TEST_F(MapWindow, ALoadThatGetsNoCompleteMemoryChangesNothing) {
     editWindow(0);
     // The closing accumulator rule still runs and may give channels their cells back.
     const std::string values = controlValues(false);
-    const std::string points = modelPoints(frame->model());
+    const std::string points = modelPoints(frame->session().model());
 
     clickButton("ID_BUTTON4");
 
@@ -298,7 +299,7 @@ TEST_F(MapWindow, ALoadThatGetsNoCompleteMemoryChangesNothing) {
         << messageTexts();
     EXPECT_EQ(statusText(1).rfind("Load Map From Chip: failed", 0), 0u) << statusText(1);
     EXPECT_EQ(controlValues(false), values);
-    EXPECT_EQ(modelPoints(frame->model()), points);
+    EXPECT_EQ(modelPoints(frame->session().model()), points);
     EXPECT_EQ(named<wxGauge>("ID_GAUGE2")->GetValue(), 0);
 }
 
@@ -328,9 +329,9 @@ TEST_F(MapWindow, ASavedMapOpensIntoTheSameWindow) {
     editWindow(1);
     chooseMenu("idMenuOpenMap");
 
-    EXPECT_EQ(asked, (std::vector<gearBoxControllerFrame::MapFileDialog>{
-                         gearBoxControllerFrame::MapFileDialog::Save,
-                         gearBoxControllerFrame::MapFileDialog::Open}));
+    EXPECT_EQ(asked, (std::vector<CalibrationSession::MapFileDialog>{
+                         CalibrationSession::MapFileDialog::Save,
+                         CalibrationSession::MapFileDialog::Open}));
     EXPECT_EQ(messageTexts(), "");
     EXPECT_EQ(mapDifferences(bytes, windowAsMapFile()), "");
     EXPECT_EQ(text("ID_TEXTCTRL10"), "2.01");
@@ -341,8 +342,8 @@ TEST_F(MapWindow, ASavedMapOpensIntoTheSameWindow) {
     EXPECT_TRUE(named<wxCheckBox>("ID_CHECKBOX147")->GetValue()) << "Make Digital CH7";
     EXPECT_TRUE(named<wxCheckBox>(solenoidCellName(SolenoidRow::Park, 1).c_str())->GetValue());
     EXPECT_FALSE(named<wxCheckBox>(solenoidCellName(SolenoidRow::Drive2, 3).c_str())->GetValue());
-    EXPECT_EQ(frame->solenoidTable().pwmPage(6).caption, pwmCaptionLinePressure);
-    EXPECT_EQ(frame->solenoidTable().pwmPage(6).layout, PwmLayout::LinePressure);
+    EXPECT_EQ(frame->session().solenoidTable().pwmPage(6).caption, pwmCaptionLinePressure);
+    EXPECT_EQ(frame->session().solenoidTable().pwmPage(6).layout, PwmLayout::LinePressure);
 
     // "PC MAP.txt": every byte of the opened file, one number a line.
     std::ifstream listing(kMapListingFileName);
@@ -375,16 +376,15 @@ struct RefusedSaveCase {
     const char* text;
     std::string path;
     const char* mentions;  // in the message shown
-    bool box;              // a message box; else the error log
 };
 
 TEST_F(MapWindow, ASaveThatCannotBeWrittenLeavesTheFileAsItWas) {
     const RefusedSaveCase cases[] = {
-        {"a ratio that is not a number", "ID_TEXTCTRL12", "abc", path("kept.txt"), "2nd", true},
+        {"a ratio that is not a number", "ID_TEXTCTRL12", "abc", path("kept.txt"), "2nd"},
         {"an RPM the file cannot hold", "ID_TEXTCTRL7", "70000", path("kept.txt"),
-         "Min RPM after gear up", true},
+         "Min RPM after gear up"},
         {"a folder that does not exist", nullptr, nullptr, path("no such folder/map.txt"),
-         "Cannot save current contents in file '", false},
+         "Cannot save current contents in file '"},
     };
     for (const RefusedSaveCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -392,13 +392,12 @@ TEST_F(MapWindow, ASaveThatCannotBeWrittenLeavesTheFileAsItWas) {
         writeBytes(path("kept.txt"), {1, 2, 3});
         if (c.field) setText(c.field, c.text);
 
-        EXPECT_FALSE(frame->saveMapToPc(c.path));
+        EXPECT_FALSE(frame->session().saveMapToPc(c.path));
 
-        const std::string& shown =
-            c.box ? (messages.messages.empty() ? std::string() : messages.messages[0].text)
-                  : (log.errors.empty() ? std::string() : log.errors[0]);
+        const std::string shown = messages.messages.empty() ? "" : messages.messages[0].text;
         EXPECT_NE(shown.find(c.mentions), std::string::npos) << messageTexts();
-        EXPECT_EQ(messages.messages.size() + log.errors.size(), 1u) << messageTexts();
+        EXPECT_EQ(messages.messages.size(), 1u) << messageTexts();
+        EXPECT_TRUE(log.errors.empty()) << messageTexts();
         EXPECT_EQ(fileBytes(path("kept.txt")), (std::vector<uint8_t>{1, 2, 3}));
         EXPECT_FALSE(fileExists(c.path) && c.path != path("kept.txt"));
     }
@@ -431,23 +430,23 @@ TEST_F(MapWindow, ARefusedOpenChangesNothingAndNamesTheFile) {
     };
     editWindow(0);
     const std::string values = controlValues();
-    const std::string points = modelPoints(frame->model());
-    const SolenoidTableState table = frame->solenoidTable();
+    const std::string points = modelPoints(frame->session().model());
+    const SolenoidTableState table = frame->session().solenoidTable();
     for (const RefusedOpenCase& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string file = path(c.file);
         if (c.content) writeBytes(file, c.content(good));
-        log.errors.clear();
+        messages.messages.clear();
 
         answer = file;
         chooseMenu("idMenuOpenMap");
 
-        ASSERT_EQ(log.errors.size(), 1u) << messageTexts();
-        EXPECT_NE(log.errors[0].find(file), std::string::npos) << log.errors[0];
-        EXPECT_TRUE(messages.messages.empty()) << messageTexts();
+        ASSERT_EQ(messages.messages.size(), 1u) << messageTexts();
+        EXPECT_NE(messages.messages[0].text.find(file), std::string::npos) << messageTexts();
+        EXPECT_TRUE(log.errors.empty()) << messageTexts();
         EXPECT_EQ(controlValues(), values);
-        EXPECT_EQ(modelPoints(frame->model()), points);
-        EXPECT_TRUE(frame->solenoidTable() == table);
+        EXPECT_EQ(modelPoints(frame->session().model()), points);
+        EXPECT_TRUE(frame->session().solenoidTable() == table);
         EXPECT_FALSE(fileExists(kMapListingFileName)) << "no listing of a refused file";
     }
 }
@@ -465,7 +464,7 @@ TEST_F(MapWindow, AnOpenedMapWithAnUnknownChoiceKeepsThatChoice) {
     writeBytes(*answer, bytes);
     choose("ID_CHOICE1", 4);
 
-    EXPECT_TRUE(frame->openMapFromPc(*answer));
+    EXPECT_TRUE(frame->session().openMapFromPc(*answer));
 
     ASSERT_EQ(messages.messages.size(), 1u) << messageTexts();
     EXPECT_NE(messages.messages[0].text.find("Tire Size"), std::string::npos) << messageTexts();

@@ -51,17 +51,17 @@ TEST(MainWindow, StartUpState) {
     EXPECT_TRUE(frame->frameReady());
 
     EXPECT_EQ(named<wxTextCtrl>("ID_TEXTCTRL4")->GetValue(), "COM0");
-    EXPECT_FALSE(frame->link().connected);
+    EXPECT_FALSE(frame->runner().link().connected);
     EXPECT_FALSE(named<wxCheckBox>("ID_CHECKBOX172")->GetValue());
     EXPECT_EQ(named<wxTextCtrl>("ID_TEXTCTRL6")->GetToolTip(), nullptr) << "tips start off";
-    EXPECT_EQ(frame->model().gearCount, 3);
+    EXPECT_EQ(frame->session().model().gearCount, 3);
     for (int i = 1; i <= 6; ++i) {
         const std::string name = "ID_RADIOBUTTON" + std::to_string(i);
         EXPECT_FALSE(named<wxRadioButton>(name.c_str())->GetValue()) << name;
     }
     EXPECT_TRUE(named<wxRadioButton>("ID_RADIOBUTTON10")->GetValue());
-    EXPECT_EQ(frame->model().economyMap.size(), 16u);
-    EXPECT_EQ(frame->model().ch6DutyCurve.size(), 5u);
+    EXPECT_EQ(frame->session().model().economyMap.size(), 16u);
+    EXPECT_EQ(frame->session().model().ch6DutyCurve.size(), 5u);
     EXPECT_EQ(statusText(0), "Not connected");
     EXPECT_EQ(statusText(1), "");
 }
@@ -102,7 +102,7 @@ TEST(MainSetup, GearCountRadioButtons) {
     for (int i = 1; i <= 6; ++i) {
         const std::string name = "ID_RADIOBUTTON" + std::to_string(i);
         clickRadio(name.c_str());
-        EXPECT_EQ(frame->model().gearCount, i + 2) << name;
+        EXPECT_EQ(frame->session().model().gearCount, i + 2) << name;
     }
 }
 
@@ -112,7 +112,8 @@ TEST(MainSetup, A650eForcesTwelvePulses) {
     clickCheckBox("ID_CHECKBOX168", true);
     EXPECT_EQ(pulses->GetStringSelection(), "12");
     EXPECT_FALSE(pulses->IsEnabled());
-    EXPECT_EQ(testFrame()->model().pulsesPerRevolution, 2) << "selection by the program only";
+    EXPECT_EQ(testFrame()->session().model().pulsesPerRevolution, 2)
+        << "selection by the program only";
     clickCheckBox("ID_CHECKBOX168", false);
     EXPECT_TRUE(pulses->IsEnabled());
     EXPECT_EQ(pulses->GetStringSelection(), "12");
@@ -120,7 +121,7 @@ TEST(MainSetup, A650eForcesTwelvePulses) {
 
 TEST(MainSetup, TyreAndFinalDriveControlsMarkTyreSettingsChanged) {
     gearBoxControllerFrame* frame = restartFrame();
-    TuningModel& model = frame->model();
+    TuningModel& model = frame->session().model();
 
     model.tyreSettingsChanged = false;
     choose("ID_CHOICE1", 4);
@@ -174,15 +175,16 @@ TEST(MainSetup, SettingsGoIntoControlsAndComeBackUnchanged) {
     loaded.converterTeethIndex = 0;
     loaded.lockupTicked = true;
     loaded.a650eTicked = true;
-    frame->model().tyreSettingsChanged = false;
+    frame->session().model().tyreSettingsChanged = false;
     frame->mainSetup().writeFrom(loaded);
 
     ControlSettings back;
     frame->mainSetup().readInto(back);
     EXPECT_EQ(back, loaded);
-    EXPECT_TRUE(frame->model().lockupEnabled) << "lockupEnabled follows the box";
-    EXPECT_TRUE(frame->model().tyreSettingsChanged);
-    EXPECT_EQ(frame->model().pulsesPerRevolution, 2) << "writing back raises no choice event";
+    EXPECT_TRUE(frame->session().model().lockupEnabled) << "lockupEnabled follows the box";
+    EXPECT_TRUE(frame->session().model().tyreSettingsChanged);
+    EXPECT_EQ(frame->session().model().pulsesPerRevolution, 2)
+        << "writing back raises no choice event";
 }
 
 struct UnitsCase {
@@ -200,12 +202,13 @@ TEST(Units, LabelsFollowTheUnitChoice) {
     const char* speedLabels[] = {"ID_STATICTEXT4",   "ID_STATICTEXT87", "ID_STATICTEXT9",
                                  "ID_STATICTEXT148", "ID_STATICTEXT88", "ID_STATICTEXT153"};
     gearBoxControllerFrame* frame = restartFrame();
-    const TuningModel before = frame->model();
+    const TuningModel before = frame->session().model();
     for (const UnitsCase& c : cases) {
-        frame->economyMap().setSpeedOffset(c.speedOffset);
-        EXPECT_EQ(frame->sportMap().speedOffset(), c.speedOffset) << "one scroll for both maps";
+        frame->page<ShiftMapPage>(kPageEconomyMap).setSpeedOffset(c.speedOffset);
+        EXPECT_EQ(frame->page<ShiftMapPage>(kPageSportMap).speedOffset(), c.speedOffset)
+            << "one scroll for both maps";
         clickRadio("ID_RADIOBUTTON11");
-        EXPECT_TRUE(frame->model().imperialUnits);
+        EXPECT_TRUE(frame->session().model().imperialUnits);
         EXPECT_EQ(named<wxStaticText>("ID_STATICTEXT2")->GetLabel(), "Speed (MPh)");
         EXPECT_EQ(named<wxStaticText>("ID_STATICTEXT194")->GetLabel(), "Speed (MPh)");
         EXPECT_EQ(named<wxStaticText>("ID_STATICTEXT50")->GetLabel(), "212");
@@ -218,8 +221,8 @@ TEST(Units, LabelsFollowTheUnitChoice) {
         }
 
         clickRadio("ID_RADIOBUTTON10");
-        EXPECT_FALSE(frame->model().imperialUnits);
-        EXPECT_FLOAT_EQ(frame->model().speedFactor, 1.0f);
+        EXPECT_FALSE(frame->session().model().imperialUnits);
+        EXPECT_FLOAT_EQ(frame->session().model().speedFactor, 1.0f);
         EXPECT_EQ(named<wxStaticText>("ID_STATICTEXT2")->GetLabel(), "Speed (km/h)");
         EXPECT_EQ(named<wxStaticText>("ID_STATICTEXT50")->GetLabel(), "100");
         EXPECT_EQ(named<wxStaticText>("ID_STATICTEXT56")->GetLabel(), "-20");
@@ -228,7 +231,8 @@ TEST(Units, LabelsFollowTheUnitChoice) {
                 << "offset " << c.speedOffset << " " << speedLabels[i];
         }
     }
-    EXPECT_EQ(frame->model().economyMap, before.economyMap) << "units never move map points";
+    EXPECT_EQ(frame->session().model().economyMap, before.economyMap)
+        << "units never move map points";
 }
 
 TEST(Tips, SwitchGivesAndTakesEveryToolTip) {
@@ -316,7 +320,7 @@ TEST(LinkOperations, WindowKeepsPaintingWithoutInputDuringALongOperation) {
     bool inputBlockedMeanwhile = false;
     frame->CallAfter([&] {
         handledMeanwhile = true;
-        inputBlockedMeanwhile = frame->linkInputBlocked();
+        inputBlockedMeanwhile = frame->runner().inputBlocked();
         // A click on Disconnect while the operation runs must not start a second one.
         wxCommandEvent click(wxEVT_BUTTON, XRCID("ID_BUTTON13"));
         click.SetEventObject(named<wxButton>("ID_BUTTON13"));
@@ -326,12 +330,12 @@ TEST(LinkOperations, WindowKeepsPaintingWithoutInputDuringALongOperation) {
     });
     RecordingNotifier messages;
     frame->setNotifier(&messages);
-    frame->runOnLink(
+    frame->runner().runOnLink(
         [&](LinkContext&) { std::this_thread::sleep_for(std::chrono::milliseconds(400)); });
     frame->setNotifier(nullptr);
     EXPECT_TRUE(handledMeanwhile) << "events are handled while the operation runs";
     EXPECT_TRUE(inputBlockedMeanwhile);
-    EXPECT_FALSE(frame->linkInputBlocked());
+    EXPECT_FALSE(frame->runner().inputBlocked());
     EXPECT_TRUE(frame->IsEnabled()) << "the frame is never greyed out";
     // Connect to "COM0" would have said "Failed to connect to comport!".
     EXPECT_TRUE(messages.messages.empty()) << "no operation ran from the swallowed input";
@@ -359,7 +363,7 @@ protected:
 TEST_F(Connection, ConnectWritesTheFieldAndTheNextStartShowsIt) {
     named<wxTextCtrl>("ID_TEXTCTRL4")->SetValue(simulator.devicePath());
     clickButton("ID_BUTTON3");
-    EXPECT_TRUE(frame->link().connected);
+    EXPECT_TRUE(frame->runner().link().connected);
     EXPECT_TRUE(messages.messages.empty());
     EXPECT_EQ(statusText(0), "Connected to " + simulator.devicePath());
     EXPECT_EQ(statusText(1), "Connect: done");
@@ -372,7 +376,7 @@ TEST_F(Connection, ConnectWritesTheFieldAndTheNextStartShowsIt) {
 TEST_F(Connection, MissingPortShowsTheMessageAndEndsDisconnected) {
     named<wxTextCtrl>("ID_TEXTCTRL4")->SetValue(simulator.devicePath());
     clickButton("ID_BUTTON3");
-    ASSERT_TRUE(frame->link().connected);
+    ASSERT_TRUE(frame->runner().link().connected);
 
     named<wxTextCtrl>("ID_TEXTCTRL4")->SetValue("COM0");
     clickButton("ID_BUTTON3");
@@ -380,8 +384,9 @@ TEST_F(Connection, MissingPortShowsTheMessageAndEndsDisconnected) {
     EXPECT_EQ(messages.messages[0].text.rfind("Failed to connect to comport!", 0), 0u)
         << messages.messages[0].text;
     EXPECT_EQ(messages.messages[0].caption, "Message");
-    EXPECT_FALSE(frame->link().connected) << "a failed re-connect leaves the tool disconnected";
-    EXPECT_FALSE(frame->link().port.isOpen());
+    EXPECT_FALSE(frame->runner().link().connected)
+        << "a failed re-connect leaves the tool disconnected";
+    EXPECT_FALSE(frame->runner().link().port.isOpen());
     EXPECT_EQ(statusText(0), "Not connected");
     EXPECT_EQ(statusText(1).rfind("Connect: failed (Failed to connect to comport!", 0), 0u)
         << statusText(1);
@@ -389,9 +394,9 @@ TEST_F(Connection, MissingPortShowsTheMessageAndEndsDisconnected) {
 }
 
 TEST_F(Connection, DisconnectSendsQuitBytesOnlyWhenOpen) {
-    frame->setLiveReading(true);
+    frame->live().setLiveReading(true);
     clickButton("ID_BUTTON13");
-    EXPECT_FALSE(frame->liveReading());
+    EXPECT_FALSE(frame->live().liveReading());
     for (const char* name : {"ID_BUTTON1", "ID_BUTTON5", "ID_BUTTON19", "ID_BUTTON20"}) {
         EXPECT_EQ(named<wxButton>(name)->GetLabel(), "Start Reading") << name;
     }
@@ -405,8 +410,8 @@ TEST_F(Connection, DisconnectSendsQuitBytesOnlyWhenOpen) {
     for (int i = 0; i < 5; ++i) expected += "QTQT";
     const auto received = simulator.received();
     EXPECT_EQ(std::string(received.begin(), received.end()), expected);
-    EXPECT_FALSE(frame->link().connected);
-    EXPECT_FALSE(frame->link().port.isOpen());
+    EXPECT_FALSE(frame->runner().link().connected);
+    EXPECT_FALSE(frame->runner().link().port.isOpen());
     EXPECT_EQ(statusText(0), "Not connected");
     EXPECT_EQ(statusText(1), "Disconnect: done");
 }
@@ -426,7 +431,7 @@ TEST(StatusBar, ShowsALostConnection) {
     named<wxTextCtrl>("ID_TEXTCTRL4")->SetValue(simulator.devicePath());
     clickButton("ID_BUTTON3");
     ASSERT_EQ(statusText(0), "Connected to " + simulator.devicePath());
-    const auto result = frame->runOnLink(
+    const auto result = frame->runner().runOnLink(
         [](LinkContext& c) {
             // Only a failed write ends the loop; the bound turns a bug into a failure.
             int sent = 0;
@@ -446,10 +451,10 @@ TEST(StatusBar, ShowsALostConnection) {
 TEST_F(Connection, QuitClosesThePort) {
     named<wxTextCtrl>("ID_TEXTCTRL4")->SetValue(simulator.devicePath());
     clickButton("ID_BUTTON3");
-    ASSERT_TRUE(frame->link().port.isOpen());
+    ASSERT_TRUE(frame->runner().link().port.isOpen());
     frame->onQuit();
-    EXPECT_FALSE(frame->link().port.isOpen());
-    EXPECT_FALSE(frame->link().connected);
+    EXPECT_FALSE(frame->runner().link().port.isOpen());
+    EXPECT_FALSE(frame->runner().link().connected);
     EXPECT_TRUE(wxPendingDelete.Member(frame)) << "the window goes";
     frame = nullptr;
     settle();

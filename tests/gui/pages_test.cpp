@@ -15,7 +15,7 @@ namespace {
 
 TEST(Pages, ControlSettingsGoIntoEveryPageAndComeBack) {
     gearBoxControllerFrame* frame = restartFrame();
-    EXPECT_EQ(frame->readControlSettings(), ControlSettings{})
+    EXPECT_EQ(frame->session().readControlSettings(), ControlSettings{})
         << "the pages start with the default settings";
 
     ControlSettings loaded;
@@ -26,8 +26,8 @@ TEST(Pages, ControlSettingsGoIntoEveryPageAndComeBack) {
     loaded.a650eText(A650eField::Slope32) = "300";
     loaded.overdriveGearIndex = 5;
     loaded.momentarySignal = true;
-    frame->writeControlSettings(loaded);
-    EXPECT_EQ(frame->readControlSettings(), loaded);
+    frame->session().writeControlSettings(loaded);
+    EXPECT_EQ(frame->session().readControlSettings(), loaded);
 
     // Each value sits in its own control.
     const struct {

@@ -115,21 +115,21 @@ protected:
         ASSERT_TRUE(pty.holdSlave());
         frame = restartFrame();
         frame->setNotifier(&messages);
-        frame->setReplayWallClock([this] { return now; });
+        frame->replay().setReplayWallClock([this] { return now; });
         named<wxTextCtrl>("ID_TEXTCTRL4")->ChangeValue(pty.slavePath());
         clickButton("ID_BUTTON3");
-        ASSERT_TRUE(frame->link().connected);
+        ASSERT_TRUE(frame->runner().link().connected);
         path = workingDirectory() + "/drive.csv";
         std::string csv = liveCsvHeader();
         for (const DriveRow& row : kDrive) csv += liveCsvRow(row.time, row.values);
         std::ofstream(path, std::ios::binary) << csv;
-        frame->setReplayPathAsker([this] { return std::optional<std::string>(path); });
+        frame->replay().setReplayPathAsker([this] { return std::optional<std::string>(path); });
     }
     void TearDown() override {
         if (frame) {
             frame->setNotifier(nullptr);
-            frame->setReplayWallClock({});
-            frame->setReplayPathAsker({});
+            frame->replay().setReplayWallClock({});
+            frame->replay().setReplayPathAsker({});
         }
         restartFrame();
         std::remove(path.c_str());
@@ -139,7 +139,7 @@ protected:
     // One liveTimer tick after `wall` of the test's clock.
     void tick(std::chrono::milliseconds wall) {
         now += wall;
-        frame->onLiveTick();
+        frame->live().tick();
     }
     std::string messageTexts() const {
         std::string out;
@@ -166,7 +166,7 @@ TEST_F(ReplayWindow, RowsMoveTheLiveDotAndTheReadouts) {
     frame->notebook()->SetSelection(kPageEconomyMap);
     settle();
     clickButton("ID_BUTTON_REPLAY_LOG");
-    ASSERT_TRUE(frame->replaying()) << messageTexts();
+    ASSERT_TRUE(frame->replay().replaying()) << messageTexts();
 
     auto after = [this](std::chrono::milliseconds ms) { return [this, ms] { tick(ms); }; };
     const ReplayStep steps[] = {
@@ -204,7 +204,8 @@ TEST_F(ReplayWindow, RowsMoveTheLiveDotAndTheReadouts) {
         EXPECT_EQ(text("ID_TEXTCTRL5"), std::to_string(v.liveGear)) << "GEAR";
         EXPECT_EQ(text("ID_TEXTCTRL27"), std::to_string(v.rpm)) << "RPM";
         EXPECT_EQ(status(), step.status);
-        const Point dot = shiftLiveDot(v.liveSpeed, v.liveTps, frame->economyMap().speedOffset());
+        const Point dot = shiftLiveDot(v.liveSpeed, v.liveTps,
+                                       frame->page<ShiftMapPage>(kPageEconomyMap).speedOffset());
         EXPECT_TRUE(pumpUntil([&] { return liveDotPixels("ID_PANEL2", dot) > 20; }))
             << "dot at " << dot.x << "," << dot.y;
         if (lastDot && !(*lastDot == dot)) {
@@ -220,7 +221,7 @@ TEST_F(ReplayWindow, RowsMoveTheLiveDotAndTheReadouts) {
     EXPECT_EQ(text("ID_TEXTCTRL42"), std::to_string(kDrive[2].values.liveTps));
 
     clickButton("ID_BUTTON_REPLAY_STOP");
-    EXPECT_FALSE(frame->replaying());
+    EXPECT_FALSE(frame->replay().replaying());
     EXPECT_EQ(status(), "Replay of drive.csv stopped");
     for (const char* control :
          {"ID_SLIDER_REPLAY_POSITION", "ID_BUTTON_REPLAY_PAUSE", "ID_BUTTON_REPLAY_STOP"}) {
@@ -250,7 +251,7 @@ TEST_F(ReplayWindow, AGraphLogIsPlottedAndLoggedOnTheRecordingsTime) {
     frame->notebook()->SetSelection(kPageGraph);
     settle();
     chooseSpeed(0);
-    ASSERT_TRUE(frame->startReplay(path)) << messageTexts();
+    ASSERT_TRUE(frame->replay().startReplay(path)) << messageTexts();
     tick(500ms);
     tick(200ms);  // no row due: nothing logged
     tick(300ms);
@@ -269,16 +270,16 @@ TEST_F(ReplayWindow, AGraphLogIsPlottedAndLoggedOnTheRecordingsTime) {
 TEST_F(ReplayWindow, RefusedUnderAStreamAndEndedByOne) {
     // Live reading on: no replay.
     clickButton("ID_BUTTON1");
-    ASSERT_TRUE(frame->liveReading());
-    EXPECT_FALSE(frame->startReplay(path));
+    ASSERT_TRUE(frame->live().liveReading());
+    EXPECT_FALSE(frame->replay().startReplay(path));
     int asked = 0;
-    frame->setReplayPathAsker([&] {
+    frame->replay().setReplayPathAsker([&] {
         ++asked;
         return std::optional<std::string>(path);
     });
     clickButton("ID_BUTTON_REPLAY_LOG");
     EXPECT_EQ(asked, 0) << "refused before the file dialog";
-    EXPECT_FALSE(frame->replaying());
+    EXPECT_FALSE(frame->replay().replaying());
     ASSERT_EQ(messages.messages.size(), 2u);
     for (const auto& m : messages.messages) {
         EXPECT_EQ(m.text,
@@ -293,7 +294,7 @@ TEST_F(ReplayWindow, RefusedUnderAStreamAndEndedByOne) {
     settle();
     clickButton("ID_BUTTON16");
     frame->graph().stopPlotting();
-    EXPECT_FALSE(frame->startReplay(path));
+    EXPECT_FALSE(frame->replay().startReplay(path));
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_NE(messages.messages[0].text.find("press \"Stop\" first"), std::string::npos)
         << messageTexts();
@@ -305,27 +306,27 @@ TEST_F(ReplayWindow, RefusedUnderAStreamAndEndedByOne) {
     // Read/Stop and Start end a running replay.
     for (const char* button : {"ID_BUTTON1", "ID_BUTTON16"}) {
         SCOPED_TRACE(button);
-        ASSERT_TRUE(frame->startReplay(path)) << messageTexts();
+        ASSERT_TRUE(frame->replay().startReplay(path)) << messageTexts();
         clickButton(button);
-        EXPECT_FALSE(frame->replaying());
-        EXPECT_TRUE(frame->liveReading() || frame->graph().streaming());
+        EXPECT_FALSE(frame->replay().replaying());
+        EXPECT_TRUE(frame->live().liveReading() || frame->graph().streaming());
         clickButton(button);
-        EXPECT_FALSE(frame->liveReading() || frame->graph().streaming());
+        EXPECT_FALSE(frame->live().liveReading() || frame->graph().streaming());
     }
     EXPECT_TRUE(messages.messages.empty()) << messageTexts();
 }
 
 TEST_F(ReplayWindow, AFileOfAnotherShapeIsRefusedAndTheReplayGoesOn) {
-    ASSERT_TRUE(frame->startReplay(path));
+    ASSERT_TRUE(frame->replay().startReplay(path));
     tick(500ms);
     const std::string bad = workingDirectory() + "/bad.csv";
     std::ofstream(bad, std::ios::binary) << liveCsvHeader() << "0.000,fast\n";
-    EXPECT_FALSE(frame->startReplay(bad));
+    EXPECT_FALSE(frame->replay().startReplay(bad));
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0].text,
               "Cannot replay \"" + bad + "\": line 2: 2 fields where the header has 20.");
     EXPECT_EQ(messages.messages[0].caption, "Message");
-    EXPECT_TRUE(frame->replaying());
+    EXPECT_TRUE(frame->replay().replaying());
     EXPECT_EQ(status(), "Replaying drive.csv 0:00 / 0:02");
     std::remove(bad.c_str());
 }

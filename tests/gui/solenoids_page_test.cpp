@@ -113,8 +113,8 @@ TEST(SolenoidsPage, ClickedBoxesFollowTheTableRules) {
                          solenoidCellName(c.row, c.channel) + (c.ticked ? " ticked" : " cleared"));
             ASSERT_TRUE(clickSolenoidCell(expected, expectedMasks, c.row, c.channel, c.ticked));
             userClick(c.row, c.channel, c.ticked);
-            EXPECT_TRUE(frame->solenoidTable() == expected);
-            EXPECT_TRUE(frame->model().solenoids == expectedMasks);
+            EXPECT_TRUE(frame->session().solenoidTable() == expected);
+            EXPECT_TRUE(frame->session().model().solenoids == expectedMasks);
             expectPageShows(expected);
         }
         // Whatever layout the clicks left, nothing on a channel page overlaps.
@@ -129,9 +129,10 @@ TEST(SolenoidsPage, RefreshShowsALoadedTable) {
     loaded.tcLockupMask = 1 << 6;            // CH7
     loaded.linePressMask = 1 << 5 | 1 << 7;  // CH6, CH8
     loaded.driveMask1 = 1 << 5;              // CH6: cleared by its line pressure
-    loadSolenoidsFromMapFile(frame->solenoidTable(), frame->model().solenoids, loaded);
-    frame->solenoids().refreshFromState();
-    expectPageShows(frame->solenoidTable());
+    loadSolenoidsFromMapFile(frame->session().solenoidTable(), frame->session().model().solenoids,
+                             loaded);
+    frame->page<SolenoidsPage>(kPageSolenoids).refreshFromState();
+    expectPageShows(frame->session().solenoidTable());
     EXPECT_FALSE(box(R::Drive1, 6)->GetValue());
     EXPECT_FALSE(box(R::Drive1, 6)->IsEnabled());
     EXPECT_EQ(findNamed("ID_STATICTEXT6")->GetLabel(), "Torque Lockup");

@@ -66,7 +66,7 @@ protected:
     }
     void connect() {
         clickButton("ID_BUTTON3");
-        ASSERT_TRUE(frame->link().connected);
+        ASSERT_TRUE(frame->runner().link().connected);
     }
     std::string messageTexts() const {
         std::string out;
@@ -174,12 +174,12 @@ TEST_F(TransfersWindow, EachTransferSendsItsBytes) {
         c.press(*frame);
 
         EXPECT_TRUE(messages.messages.empty()) << messageTexts();
-        EXPECT_TRUE(frame->link().connected);
+        EXPECT_TRUE(frame->runner().link().connected);
         EXPECT_EQ(statusText(1), std::string(c.what) + ": done");
         EXPECT_TRUE(fileExists(comPortFileName)) << "connected through the port field";
         EXPECT_EQ(named<wxGauge>(c.gauge)->GetValue(), 0);
         EXPECT_FALSE(sim->inProgramMode());
-        EXPECT_EQ(memoryMismatches(*sim, c.bytes(frame->model())), "");
+        EXPECT_EQ(memoryMismatches(*sim, c.bytes(frame->session().model())), "");
         EXPECT_EQ(sim->writeCounters().rejected, 0) << "every write inside programming mode";
     }
 }
@@ -239,7 +239,7 @@ TEST_F(TransfersWindow, AFieldThatCannotBeSentStopsTheTransferBeforeItsFirstByte
         EXPECT_NE(messages.messages[0].text.find(c.mentions), std::string::npos)
             << messages.messages[0].text;
         EXPECT_EQ(sim->receivedCount(), 0u);
-        EXPECT_FALSE(frame->link().connected) << "not even a connect";
+        EXPECT_FALSE(frame->runner().link().connected) << "not even a connect";
         EXPECT_FALSE(fileExists(comPortFileName));
         EXPECT_EQ(named<wxGauge>("ID_GAUGE2")->GetValue(), 37) << "no gauge moved";
     }
@@ -314,7 +314,7 @@ class Watcher : public wxTimer {
 public:
     void Notify() override {
         ++ticks;
-        if (testFrame()->linkInputBlocked()) ++ticksWithInputOff;
+        if (testFrame()->runner().inputBlocked()) ++ticksWithInputOff;
         note(throttleGauge, named<wxGauge>("ID_GAUGE1")->GetValue());
         note(selectorGauge, named<wxGauge>("ID_GAUGE9")->GetValue());
     }
@@ -346,7 +346,7 @@ TEST_F(TransfersWindow, SendMapToChipKeepsTheWindowHandlingEvents) {
     EXPECT_EQ(watcher.throttleGauge, (std::vector<int>{5, 10, 20, 40, 80, 0}));
     EXPECT_EQ(watcher.selectorGauge, (std::vector<int>{5, 26, 51, 102, 204, 0}));
 
-    const TuningModel& m = frame->model();
+    const TuningModel& m = frame->session().model();
     AddressValues expected = firstMapPoint(m.economyMap, 0);
     for (const auto& b : firstMapPoint(m.sportMap, 184)) expected.push_back(b);
     for (const auto& b : firstRpmPoint(m.rpmMap)) expected.push_back(b);
@@ -360,7 +360,7 @@ TEST_F(TransfersWindow, SelectorWizardsShowTheirStepsAndWriteTheirPositions) {
     connect();
     sim->setMemoryByte(601, 77);
     sim->setMemoryByte(1011, 9);
-    frame->inputSetup().setSelectorReading(1, 0);
+    frame->page<InputSetupPage>(kPageInputSetup).setSelectorReading(1, 0);
 
     clickButton("ID_BUTTON21");  // Start: nothing is sent
     EXPECT_EQ(label("ID_BUTTON21"), "SKIP");
@@ -369,10 +369,10 @@ TEST_F(TransfersWindow, SelectorWizardsShowTheirStepsAndWriteTheirPositions) {
 
     clickButton("ID_BUTTON22");  // Set records the reading; 0 is reserved and goes out as 2
     EXPECT_EQ(label("ID_STATICTEXT164"), "Reverse");
-    EXPECT_EQ(frame->inputSetup().selectorReading(1), 2);
+    EXPECT_EQ(frame->page<InputSetupPage>(kPageInputSetup).selectorReading(1), 2);
     clickButton("ID_BUTTON21");  // SKIP: 0, inside programming mode
     EXPECT_EQ(label("ID_STATICTEXT164"), "Neutral");
-    EXPECT_EQ(frame->inputSetup().selectorStep(1), 2);
+    EXPECT_EQ(frame->page<InputSetupPage>(kPageInputSetup).selectorStep(1), 2);
     EXPECT_EQ(memoryMismatches(*sim, {{600, 2}, {601, 0}}), "");
     EXPECT_EQ(statusText(1), "Selector 1 SKIP: done");
 

@@ -1,0 +1,112 @@
+#include "app/backup_controller.h"
+
+#include <wx/choicdlg.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/statusbr.h>
+#include <wx/xrc/xmlres.h>
+
+#include "app/calibration_session.h"
+#include "app/link_runner.h"
+#include "link/connection.h"
+#include "model/notifier.h"
+
+BackupController::BackupController(wxFrame* frame, CalibrationSession& session, LinkRunner& runner,
+                                   LinkAccess link)
+    : m_frame(frame),
+      m_session(session),
+      m_runner(runner),
+      m_link(std::move(link)),
+      m_backupsFolder(backupsFolder()),
+      m_settingsPath(settingsFilePath()) {
+    m_backupBeforeSend = SettingsFile::load(m_settingsPath).backupBeforeSend();
+}
+
+void BackupController::appendMenu(wxMenuBar* bar) {
+    auto* settings = new wxMenu;
+    m_backupItem = settings->AppendCheckItem(
+        XRCID("idMenuBackupBeforeSend"), "Back up the controller before Send Map To Chip",
+        "Read the controller's calibration into the backups folder before it is overwritten");
+    m_backupItem->Check(m_backupBeforeSend);
+    bar->Append(settings, "&Settings");
+    m_frame->Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { onRestoreBackup(); }, XRCID("idMenuRestoreBackup"));
+    m_frame->Bind(
+        wxEVT_MENU, [this](wxCommandEvent& e) { setBackupBeforeSend(e.IsChecked()); },
+        XRCID("idMenuBackupBeforeSend"));
+}
+
+void BackupController::setBackupBeforeSend(bool on) {
+    m_backupBeforeSend = on;
+    if (m_backupItem) m_backupItem->Check(on);
+    SettingsFile settings = SettingsFile::load(m_settingsPath);
+    settings.setBackupBeforeSend(on);
+    if (const FileResult saved = settings.save(m_settingsPath); !saved.ok) {
+        m_frame->SetStatusText(wxString::FromUTF8("The setting was not saved: " + saved.reason), 1);
+    }
+}
+
+bool BackupController::backupBeforeSending() {
+    m_lastBackupPath.clear();
+    const std::string portText = m_link.portText();
+    const std::string folder = m_backupsFolder;
+    auto result = m_runner.runOnLink(
+        [portText, folder](LinkContext& c) -> std::optional<BackupResult> {
+            if (!c.link.connected &&
+                !::connectToController(c.link, portText, comPortFileName, c.messages)) {
+                // No controller is reached, so nothing can be overwritten: the send itself
+                // tries the port again and reports it.
+                c.messages.messages.clear();
+                return std::nullopt;
+            }
+            BackupResult backup = backupControllerCalibration(c, folder);
+            // The reason goes into the question instead of a message box of its own.
+            if (!backup.ok) c.messages.messages.clear();
+            return backup;
+        },
+        "Backup before Send Map To Chip");
+    if (!result.value || !*result.value) return true;
+    const BackupResult& backup = **result.value;
+    if (backup.ok) {
+        m_lastBackupPath = backup.path;
+        if (!backup.warning.empty()) m_link.notifier().showMessage(backup.warning, "Backup");
+        return true;
+    }
+    const std::string question = "The controller's calibration could not be read for a backup:\n" +
+                                 backup.reason + "\n\nSend the map without a backup?";
+    if (m_askQuestion) return m_askQuestion(question, "Backup before sending");
+    return wxMessageBox(wxString::FromUTF8(question), "Backup before sending",
+                        wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, m_frame) == wxYES;
+}
+
+void BackupController::showLastBackup() {
+    if (m_lastBackupPath.empty()) return;
+    const std::string name = m_lastBackupPath.substr(m_lastBackupPath.find_last_of("/\\") + 1);
+    m_frame->SetStatusText(
+        m_frame->GetStatusBar()->GetStatusText(1) + " - backup " + wxString::FromUTF8(name), 1);
+}
+
+void BackupController::onRestoreBackup() {
+    if (!m_session.confirmDiscardChanges()) return;
+    const std::vector<BackupEntry> backups = listBackups(m_backupsFolder);
+    if (backups.empty()) {
+        m_link.notifier().showMessage("There are no backups yet in " + m_backupsFolder +
+                                          ".\nSend Map To Chip takes one before it writes.",
+                                      "Restore a backup");
+        return;
+    }
+    std::optional<std::string> chosen;
+    if (m_chooseBackup) {
+        chosen = m_chooseBackup(backups);
+    } else {
+        wxArrayString labels;
+        for (const BackupEntry& b : backups) labels.Add(wxString::FromUTF8(b.label()));
+        wxSingleChoiceDialog dialog(m_frame,
+                                    "Backups of the controller's calibration, newest first.\n"
+                                    "The one chosen opens as Open Map from PC opens a file.",
+                                    "Restore a backup", labels);
+        if (dialog.ShowModal() == wxID_OK) chosen = backups[dialog.GetSelection()].path;
+    }
+    if (chosen) m_session.openMapFromPc(*chosen);
+}

@@ -1,0 +1,67 @@
+#pragma once
+// Backups of the controller's calibration: the setting that takes one before Send Map To Chip
+// overwrites the controller, the backup itself (read on the link, written into the backups
+// folder) and "Restore a backup...".
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "files/backups.h"
+#include "pages/link_access.h"
+
+class wxFrame;
+class wxMenuBar;
+class wxMenuItem;
+class CalibrationSession;
+class LinkRunner;
+
+class BackupController {
+public:
+    /** Reads the setting from the settings file. */
+    BackupController(wxFrame* frame, CalibrationSession& session, LinkRunner& runner,
+                     LinkAccess link);
+
+    /** Appends the Settings menu with the backup switch. */
+    void appendMenu(wxMenuBar* bar);
+
+    /** "Restore a backup...": asks about unsaved changes, lists the backups and opens the one
+     *  chosen as Open Map from PC would. */
+    void onRestoreBackup();
+    /** Picks one of the listed backups (newest first); nothing when the user cancels. */
+    using BackupChooser =
+        std::function<std::optional<std::string>(const std::vector<BackupEntry>&)>;
+    void setBackupChooser(BackupChooser chooser) { m_chooseBackup = std::move(chooser); }
+    /** A yes/no question (text, caption); true for yes. Tests answer instead of a dialog. */
+    using QuestionAsker = std::function<bool(const std::string&, const std::string&)>;
+    void setQuestionAsker(QuestionAsker asker) { m_askQuestion = std::move(asker); }
+
+    /** Where backups go; the XDG data folder unless a test puts them elsewhere. */
+    void setBackupsFolder(std::string folder) { m_backupsFolder = std::move(folder); }
+    const std::string& backupsFolderPath() const { return m_backupsFolder; }
+    /** Settings / "Back up the controller before sending": kept in the settings file. */
+    bool backupBeforeSend() const { return m_backupBeforeSend; }
+    void setBackupBeforeSend(bool on);
+    /** The backup the last Send Map To Chip took, if any. */
+    const std::string& lastBackupPath() const { return m_lastBackupPath; }
+
+    /** On the link before Send Map To Chip: reads the controller into a backup. False when the
+     *  send must not go ahead (no connection, or the user declined to send without one). */
+    bool backupBeforeSending();
+    /** Names the last backup after the send's outcome in the status bar. */
+    void showLastBackup();
+
+private:
+    wxFrame* m_frame;
+    CalibrationSession& m_session;
+    LinkRunner& m_runner;
+    LinkAccess m_link;
+    wxMenuItem* m_backupItem = nullptr;
+    BackupChooser m_chooseBackup;
+    QuestionAsker m_askQuestion;
+    std::string m_backupsFolder;
+    std::string m_settingsPath;
+    bool m_backupBeforeSend = true;
+    std::string m_lastBackupPath;
+};

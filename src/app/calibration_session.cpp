@@ -1,0 +1,249 @@
+#include "app/calibration_session.h"
+
+#include <wx/filedlg.h>
+#include <wx/frame.h>
+#include <wx/intl.h>
+#include <wx/msgdlg.h>
+
+#include "app/backup_controller.h"
+#include "app/link_runner.h"
+#include "files/map_file.h"
+#include "link/connection.h"
+#include "link/load_from_chip.h"
+#include "model/notifier.h"
+#include "model/units.h"
+#include "transfers/transfer_checks.h"
+#include "transfers/transfers.h"
+
+namespace {
+
+using MapFileDialog = CalibrationSession::MapFileDialog;
+
+const char kSaveChangesQuestion[] = "Save the changes to the calibration?";
+
+std::optional<std::string> askWithFileDialog(wxWindow* parent, MapFileDialog kind) {
+    const bool save = kind == MapFileDialog::Save;
+    const wxString title = save                             ? _("Save Map file")
+                           : kind == MapFileDialog::Compare ? _("Compare with map file")
+                                                            : _("Open txt GEARBOX MAP file");
+    wxFileDialog dialog(
+        parent, title, "", "", "txt files (*.txt)|*.txt",
+        save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() == wxID_CANCEL) return std::nullopt;
+    return dialog.GetPath().utf8_string();
+}
+
+CalibrationSession::SaveChangesAnswer askWithMessageDialog(wxWindow* parent) {
+    wxMessageDialog dialog(parent, kSaveChangesQuestion, "Unsaved changes",
+                           wxYES_NO | wxCANCEL | wxICON_QUESTION);
+    dialog.SetYesNoCancelLabels("Save", "Discard", "Cancel");
+    switch (dialog.ShowModal()) {
+        case wxID_YES:
+            return CalibrationSession::SaveChangesAnswer::Save;
+        case wxID_NO:
+            return CalibrationSession::SaveChangesAnswer::Discard;
+        default:
+            return CalibrationSession::SaveChangesAnswer::Cancel;
+    }
+}
+
+}  // namespace
+
+CalibrationSession::CalibrationSession(wxFrame* frame, LinkRunner& runner, const PageList& pages,
+                                       LinkAccess link)
+    : m_frame(frame), m_runner(runner), m_pages(pages), m_link(std::move(link)) {
+    installDefaultMaps(m_model);
+}
+
+CalibrationSession::~CalibrationSession() = default;
+
+void CalibrationSession::startTracking() {
+    m_saved = std::make_unique<SavedStateTracker>(currentCalibration());
+}
+
+ControlSettings CalibrationSession::readControlSettings() const {
+    ControlSettings settings;
+    for (const auto& page : m_pages) page->readInto(settings);
+    return settings;
+}
+
+void CalibrationSession::writeControlSettings(const ControlSettings& settings) {
+    for (const auto& page : m_pages) page->writeFrom(settings);
+}
+
+CalibrationState CalibrationSession::currentCalibration() const {
+    return captureCalibration(m_model, readControlSettings(), m_solenoidTable);
+}
+
+void CalibrationSession::restore(const CalibrationState& state) {
+    ControlSettings settings = readControlSettings();
+    restoreCalibration(state, m_model, settings, m_solenoidTable);
+    writeControlSettings(settings);
+    showReplacedCalibration();
+}
+
+std::string CalibrationSession::filePath() const {
+    return m_saved ? m_saved->filePath() : std::string();
+}
+
+void CalibrationSession::selectUnits(bool imperial) {
+    m_model.speedFactor = imperial ? imperialSpeedFactor : 1.0f;
+    m_model.imperialUnits = imperial;
+    for (const auto& page : m_pages) page->relabelUnits(imperial);
+}
+
+std::optional<std::string> CalibrationSession::askMapPath(MapFileDialog kind) {
+    return m_askMapPath ? m_askMapPath(kind) : askWithFileDialog(m_frame, kind);
+}
+
+bool CalibrationSession::confirmDiscardChanges() {
+    if (!calibrationModified()) return true;
+    switch (m_askSaveChanges ? m_askSaveChanges() : askWithMessageDialog(m_frame)) {
+        case SaveChangesAnswer::Discard:
+            return true;
+        case SaveChangesAnswer::Cancel:
+            return false;
+        case SaveChangesAnswer::Save:
+            break;
+    }
+    // Save goes to the map file the calibration came from, or asks for one.
+    std::optional<std::string> path;
+    if (!m_saved->filePath().empty()) {
+        path = m_saved->filePath();
+    } else {
+        path = askMapPath(MapFileDialog::Save);
+    }
+    return path && saveMapToPc(*path);
+}
+
+void CalibrationSession::onLoadMapFromChip() {
+    if (confirmDiscardChanges()) loadMapFromChip();
+}
+
+void CalibrationSession::loadMapFromChip() {
+    const CalibrationState before = currentCalibration();
+    // The shift-map pages recompute their tyre values at their next paint.
+    m_model.tyreSettingsChanged = true;
+    const std::string portText = m_link.portText();
+    // The worker pauses a running live stream for the load and resumes it afterwards.
+    auto result = m_runner.runOnLink(
+        [portText](LinkContext& c) {
+            if (!c.link.connected) {
+                ::connectToController(c.link, portText, comPortFileName, c.messages);
+                if (!c.link.connected) {
+                    // The connect left its message; nothing is sent and no closing step is due.
+                    c.progress(kLoadGauge, 0);
+                    c.markFailed();
+                    return LoadResult{};
+                }
+            }
+            return loadMapFromController(c);
+        },
+        "Load Map From Chip");
+    if (!result.value || !result.value->closingStepsDue) return;
+
+    std::string problems;
+    if (result.value->image) {
+        LoadedMap loaded =
+            loadedMapFrom(*result.value->image, m_model, readControlSettings(), m_solenoidTable);
+        m_model = std::move(loaded.model);
+        m_solenoidTable = std::move(loaded.solenoids);
+        writeControlSettings(loaded.settings);
+        for (const auto& page : m_pages) page->showControllerReport(loaded);
+        showReplacedCalibration();
+        problems = loaded.problemsMessage();
+        m_saved->loaded(currentCalibration());
+    } else {
+        // Nothing came back, but the accumulator rule of the closing steps still runs.
+        finishControllerLoad(m_solenoidTable);
+        for (const auto& page : m_pages) page->showSolenoidTable();
+    }
+    m_events.stepTaken("Load Map From Chip", before);
+    m_events.replaced();
+    if (!problems.empty()) notifier().showMessage(problems, "Message");
+}
+
+void CalibrationSession::onOpenMapFromPc() {
+    if (!confirmDiscardChanges()) return;
+    if (const auto path = askMapPath(MapFileDialog::Open)) openMapFromPc(*path);
+}
+
+bool CalibrationSession::openMapFromPc(const std::string& path) {
+    const CalibrationState before = currentCalibration();
+    ControlSettings settings = readControlSettings();
+    const MapFileOpen opened = openMapFile(path, m_model, settings);
+    if (!opened.ok) {
+        notifier().showMessage(opened.error, kFileErrorCaption);
+        return false;
+    }
+    // The listing is a diagnostic copy: the map still opens when it cannot be written.
+    if (const ListingWrite listing = writeMapFileListing(opened.bytes); !listing.ok) {
+        notifier().showMessage(listing.message, kFileErrorCaption);
+    }
+    applyOpenedMap(opened.map, m_model, settings, m_solenoidTable);
+    writeControlSettings(settings);
+    showReplacedCalibration();
+    m_saved->opened(currentCalibration(), path);
+    m_events.stepTaken("Open Map from PC", before);
+    m_events.replaced();
+    if (const std::string problems = mapFileProblemsText(opened.map, path); !problems.empty()) {
+        notifier().showMessage(problems, "Message");
+    }
+    return true;
+}
+
+void CalibrationSession::onSaveMapToPc() {
+    if (!tracking()) return;
+    if (const auto path = askMapPath(MapFileDialog::Save)) saveMapToPc(*path);
+}
+
+bool CalibrationSession::saveMapToPc(const std::string& path) {
+    // The masks follow the ticks of the Solenoids page.
+    rebuildSolenoidMasks(m_solenoidTable, m_model.solenoids);
+    const ControlSettings settings = readControlSettings();
+    const MapFileSave saved = saveMapFile(path, m_model, settings);
+    switch (saved.failure) {
+        case MapFileSave::Failure::None:
+            m_saved->saved(captureCalibration(m_model, settings, m_solenoidTable), path);
+            m_events.changed();
+            return true;
+        case MapFileSave::Failure::BadField:
+            notifier().showMessage(saved.message, saved.caption);
+            return false;
+        case MapFileSave::Failure::CannotWrite:
+            notifier().showMessage(saved.message, kFileErrorCaption);
+            return false;
+    }
+    return false;
+}
+
+void CalibrationSession::sendMapToChip(BackupController& backups) {
+    const ControlSettings settings = readControlSettings();
+    // Every field is checked before the first byte: a field that cannot be sent stops it all.
+    const FieldProblems problems = validateSendAll(settings);
+    if (!problems.empty()) {
+        showProblems(notifier(), problems);
+        return;
+    }
+    rebuildSolenoidMasks(m_solenoidTable, m_model.solenoids);
+    const CalibrationState sending = captureCalibration(m_model, settings, m_solenoidTable);
+    // A running live stream stays paused from the backup to the end of the send.
+    const auto hold = m_link.holdStream();
+    if (backups.backupBeforeSend() && !backups.backupBeforeSending()) {
+        m_frame->SetStatusText("Send Map To Chip: not sent (no backup)", 1);
+        return;
+    }
+    const auto sent = runTransfer(m_link, "Send Map To Chip", ConnectFirst::Yes,
+                                  [model = m_model, settings](LinkContext& c) {
+                                      return sendAllToController(c, model, settings);
+                                  });
+    if (sent.ok()) {
+        m_saved->sent(sending);
+        m_events.changed();
+    }
+    backups.showLastBackup();
+}
+
+void CalibrationSession::showReplacedCalibration() {
+    for (const auto& page : m_pages) page->showCalibration();
+}

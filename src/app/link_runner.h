@@ -1,0 +1,69 @@
+#pragma once
+// How the window runs controller operations: on the link worker, while a nested event loop
+// keeps the window painting and moves the gauges the operation names, with the user's input
+// held off; afterwards its messages are shown and the status bar tells the outcome.
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "link/link_worker.h"
+
+class wxFrame;
+class Notifier;
+
+class LinkRunner {
+public:
+    /** `frame` holds the gauges and the status bar; its port starts closed ("COM0"). */
+    LinkRunner(wxFrame* frame, std::function<Notifier&()> notifier);
+
+    /**
+     * Runs a controller operation on the link worker and returns its result when it is over.
+     * The window keeps painting meanwhile and progress reaches the gauges; if the operation
+     * takes more than a moment the frame's input is disabled until the end. Messages the
+     * operation left are shown afterwards and the status bar tells the outcome; `what` names
+     * the operation there ("Connect", "Transfer").
+     */
+    template <class F>
+    auto runOnLink(F operation, const std::string& what = "") {
+        auto future = m_worker.submit(std::move(operation), submitOptions());
+        waitFor([&future] {
+            return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        });
+        auto result = future.get();
+        finish(what, result.status, result.messages);
+        return result;
+    }
+    /** True while a controller operation runs and the user's input is held off. */
+    bool inputBlocked() const { return m_inputBlocked; }
+    /** The link worker (streams, stop requests, state). */
+    LinkWorker& worker() { return m_worker; }
+    /** Where messages go. */
+    Notifier& notifier() { return m_notifier(); }
+    /** The link, for inspection while no controller operation runs. */
+    const ControllerLink& link() const { return m_worker.link(); }
+
+    /** "Connect": opens the port named `portText` and says hello to the controller. */
+    void connect(const std::string& portText);
+    /** "Disconnect": the quit bytes, then the port is closed. */
+    void disconnect();
+    /** Closes the port without a word to the controller (quitting). */
+    void closePort();
+
+    /** Shows the link's state in the status bar's first field. */
+    void showConnection();
+    /** Shows the connection state and, when not empty, an outcome in the second field. */
+    void showOutcome(const std::string& outcome);
+
+private:
+    SubmitOptions submitOptions();
+    void waitFor(const std::function<bool()>& ready);
+    void finish(const std::string& what, LinkStatus status, const LinkMessages& messages);
+    /** Sets a gauge named by an operation's progress, clamped to the gauge's range. */
+    void setGauge(const Progress& progress);
+
+    wxFrame* m_frame;
+    std::function<Notifier&()> m_notifier;
+    bool m_inputBlocked = false;
+    LinkWorker m_worker;
+};

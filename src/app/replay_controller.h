@@ -1,0 +1,67 @@
+#pragma once
+// Replaying a log written by tcu-cli log: "Replay log..." and the replay controls of the Graph
+// page, the replay clock paced by the liveTimer, and each due row shown through the path live
+// frames take (read-outs, gauges, colours, live dots, Graph page chart). A replay never touches
+// the link worker: nothing is sent, the port stays as it was.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class wxFrame;
+class GraphPage;
+class LiveSession;
+class Notifier;
+
+class ReplayController {
+public:
+    ReplayController(wxFrame* frame, LiveSession& live, GraphPage& graph,
+                     std::function<Notifier&()> notifier);
+    ~ReplayController();
+
+    /** Asks for the log to replay; nothing when the user cancels. */
+    using ReplayPathAsker = std::function<std::optional<std::string>()>;
+    /** Replaces the file dialog (tests answer it); an empty function restores it. */
+    void setReplayPathAsker(ReplayPathAsker asker) { m_askReplayPath = std::move(asker); }
+    /** The clock that paces a replay; tests set their own. An empty function restores it. */
+    using ReplayWallClock = std::function<std::chrono::steady_clock::time_point()>;
+    void setReplayWallClock(ReplayWallClock clock);
+
+    /** "Replay log...": asks for a file, then startReplay. */
+    void onReplayLog();
+    /** Replays the log at `path` from its start at the Graph page's speed. Refused with a
+     *  message while live reading or the graph stream runs, or when the file is not such a
+     *  log; a replay already running then goes on. Starting live reading or the graph stream
+     *  ends a replay. */
+    bool startReplay(const std::string& path);
+    /** Ends the replay; the read-outs and dots keep the last row shown. */
+    void stopReplay();
+    bool replaying() const { return m_replay != nullptr; }
+
+    /** A liveTimer tick: the clock moves by the wall time since the last tick and the newest
+     *  due row is shown. */
+    void tick();
+    /** The replay controls of the Graph page. */
+    void pauseOrPlay();
+    void seek(double seconds);
+    void setSpeed(int factor);
+
+private:
+    struct Session;
+    /** Shows row `row` of the replay when one became due (after a seek the Graph page chart
+     *  starts again at the left edge), then the replay controls and the status bar. */
+    void showStep(std::optional<size_t> row, bool sought);
+    /** Why a replay cannot start now, or nothing. */
+    const char* refusal() const;
+    std::chrono::steady_clock::time_point now() const;
+
+    wxFrame* m_frame;
+    LiveSession& m_live;
+    GraphPage& m_graph;
+    std::function<Notifier&()> m_notifier;
+    std::unique_ptr<Session> m_replay;
+    ReplayPathAsker m_askReplayPath;
+    ReplayWallClock m_replayNow;
+};
