@@ -18,10 +18,6 @@ class A650ePage : public Page {
 public:
     A650ePage(wxWindow* page, TuningModel& model, LinkAccess link);
 
-    /** Reads the table's fields into `into.a650e`; the rest of `into` is left as given. */
-    void readInto(ControlSettings& into) const override;
-    /** Writes the table back into its fields without raising their events. */
-    void writeFrom(const ControlSettings& from) override;
     void markDifferences(const std::vector<MapDiffItem>& differences,
                          const DifferenceTips& tips) override;
 
@@ -31,7 +27,6 @@ private:
 
     TuningModel& m_model;
     LinkAccess m_link;
-    std::array<wxTextCtrl*, a650eFieldCount> m_fields{};  // by A650eField
     wxButton* m_transfer;
     wxGauge* m_gauge;
 };

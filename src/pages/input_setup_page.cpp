@@ -22,6 +22,7 @@ InputSetupPage::InputSetupPage(wxWindow* page, TuningModel& model, LinkAccess li
       m_link(std::move(link)),
       m_overdriveGear(findControl<wxChoice>(page, "ID_CHOICE7")),
       m_momentarySignal(findControl<wxCheckBox>(page, "ID_CHECKBOX173")) {
+    bindSettings(FieldPage::InputSetup);
     for (int selector = 1; selector <= 4; ++selector) {
         const SelectorControls& names = selectorControls(selector);
         Selector& s = m_selectors[selector - 1];
@@ -39,16 +40,6 @@ InputSetupPage::InputSetupPage(wxWindow* page, TuningModel& model, LinkAccess li
     bindReadoutGauge("ID_GAUGE10", LiveGauge::Selector2);
     bindReadoutGauge("ID_GAUGE11", LiveGauge::Selector3);
     bindReadoutGauge("ID_GAUGE12", LiveGauge::Selector4);
-}
-
-void InputSetupPage::readInto(ControlSettings& s) const {
-    s.overdriveGearIndex = m_overdriveGear->GetSelection();
-    s.momentarySignal = m_momentarySignal->GetValue();
-}
-
-void InputSetupPage::writeFrom(const ControlSettings& s) {
-    m_overdriveGear->SetSelection(s.overdriveGearIndex);
-    m_momentarySignal->SetValue(s.momentarySignal);
 }
 
 int InputSetupPage::selectorReading(int selector) const {

@@ -23,12 +23,6 @@ class InputSetupPage : public Page {
 public:
     InputSetupPage(wxWindow* page, TuningModel& model, LinkAccess link);
 
-    /** Reads the overdrive choice and "Momentary Signal" into `into`; the rest is left as
-     *  given. */
-    void readInto(ControlSettings& into) const override;
-    /** Writes them back without raising the controls' events. */
-    void writeFrom(const ControlSettings& from) override;
-
     /** The last raw reading of selector 1..4 (0 to 255), as the live data gives it; "Set"
      *  records it. */
     int selectorReading(int selector) const;

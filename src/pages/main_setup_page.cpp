@@ -22,37 +22,6 @@ namespace {
 const char* const kGearRadios[] = {"ID_RADIOBUTTON1", "ID_RADIOBUTTON2", "ID_RADIOBUTTON3",
                                    "ID_RADIOBUTTON4", "ID_RADIOBUTTON5", "ID_RADIOBUTTON6"};
 
-// The page's settings that live only in its controls, by control name.
-const struct {
-    const char* name;
-    std::string ControlSettings::*field;
-} kTextFields[] = {
-    {"ID_TEXTCTRL6", &ControlSettings::maxRpmAfterGearDown},
-    {"ID_TEXTCTRL7", &ControlSettings::minRpmAfterGearUp},
-    {"ID_TEXTCTRL8", &ControlSettings::gearDownRpm},
-    {"ID_TEXTCTRL9", &ControlSettings::gearUpRpm},
-    {"ID_TEXTCTRL10", &ControlSettings::finalDriveRatio},
-    {"ID_TEXTCTRL31", &ControlSettings::transferCaseRatio},
-};
-const struct {
-    const char* name;
-    int ControlSettings::*index;
-} kChoices[] = {
-    {"ID_CHOICE1", &ControlSettings::tyreWidthIndex},
-    {"ID_CHOICE2", &ControlSettings::rimSizeIndex},
-    {"ID_CHOICE3", &ControlSettings::aspectRatioIndex},
-    {"ID_CHOICE4", &ControlSettings::speedPulsesIndex},
-    {"ID_CHOICE5", &ControlSettings::enginePulsesIndex},
-    {"ID_CHOICE6", &ControlSettings::converterTeethIndex},
-};
-const struct {
-    const char* name;
-    bool ControlSettings::*ticked;
-} kBoxes[] = {
-    {"ID_CHECKBOX1", &ControlSettings::lockupTicked},
-    {"ID_CHECKBOX168", &ControlSettings::a650eTicked},
-};
-
 // A choice's selected item read as a number, as a stream extraction would.
 template <typename T>
 T selectedNumber(const wxChoice* choice) {
@@ -77,18 +46,7 @@ MainSetupPage::MainSetupPage(wxWindow* page, TuningModel& model, MainSetupAction
       m_loadMap(findControl<wxButton>(page, "ID_BUTTON4")),
       m_gauge(findControl<wxGauge>(page, "ID_GAUGE2")),
       m_firmwareVersion(findControl<wxTextCtrl>(page, "ID_TEXTCTRL86")) {
-    for (const auto& row : kTextFields) {
-        m_texts.push_back({findControl<wxTextCtrl>(page, row.name), row.field});
-    }
-    for (const auto& row : kChoices) {
-        m_choices.push_back({findControl<wxChoice>(page, row.name), row.index});
-    }
-    for (const auto& row : kBoxes) {
-        m_boxes.push_back({findControl<wxCheckBox>(page, row.name), row.ticked});
-    }
-    for (int gear = 1; gear <= 8; ++gear) {
-        m_gearRatios[gear - 1] = findControl<wxTextCtrl>(page, gearRatioControl(gear).c_str());
-    }
+    bindSettings(FieldPage::MainSetup);
     bindReadStop("ID_BUTTON1");
     bindReadout("ID_TEXTCTRL21", LiveReadout::Speed);
     bindReadout("ID_TEXTCTRL22", LiveReadout::Gear);
@@ -186,21 +144,11 @@ void MainSetupPage::onThrottle(bool zero) {
 }
 
 void MainSetupPage::readInto(ControlSettings& s) const {
-    for (const auto& t : m_texts) s.*t.field = t.control->GetValue().ToStdString();
-    for (const auto& c : m_choices) s.*c.field = c.control->GetSelection();
-    for (const auto& b : m_boxes) s.*b.field = b.control->GetValue();
-    for (size_t i = 0; i < m_gearRatios.size(); ++i) {
-        s.gearRatios[i] = m_gearRatios[i]->GetValue().ToStdString();
-    }
+    readSettings(s);
 }
 
 void MainSetupPage::writeFrom(const ControlSettings& s) {
-    for (const auto& t : m_texts) t.control->ChangeValue(wxString::FromUTF8(s.*t.field));
-    for (const auto& c : m_choices) c.control->SetSelection(s.*c.field);
-    for (const auto& b : m_boxes) b.control->SetValue(s.*b.field);
-    for (size_t i = 0; i < m_gearRatios.size(); ++i) {
-        m_gearRatios[i]->ChangeValue(wxString::FromUTF8(s.gearRatios[i]));
-    }
+    writeSettings(s);
     m_model.lockupEnabled = s.lockupTicked;
     m_model.tyreSettingsChanged = true;
 }

@@ -68,12 +68,6 @@ public:
     void showFirmwareVersion(const std::string& text);
 
 private:
-    template <class Control, class Field>
-    struct Bound {
-        Control* control;
-        Field ControlSettings::*field;
-    };
-
     void onA650eClicked(bool ticked);
     /** "Transfer": checks every field, then connects first if needed and sends. */
     void onTransfer();
@@ -83,10 +77,6 @@ private:
     TuningModel& m_model;
     MainSetupActions m_actions;
     LinkAccess m_link;
-    std::vector<Bound<wxTextCtrl, std::string>> m_texts;
-    std::vector<Bound<wxChoice, int>> m_choices;
-    std::vector<Bound<wxCheckBox, bool>> m_boxes;
-    std::array<wxTextCtrl*, 8> m_gearRatios{};
     std::array<wxRadioButton*, 6> m_gearButtons{};  // "3 Speed" .. "8 Speed"
     wxChoice* m_speedPulses;
     wxTextCtrl* m_portField;

@@ -1,6 +1,8 @@
 #include "pages/page.h"
 
 #include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/gauge.h>
 #include <wx/textctrl.h>
 
@@ -69,12 +71,65 @@ void Page::onReadStop(const std::function<void()>& readStop) {
     if (m_readStop) m_readStop->Bind(wxEVT_BUTTON, [readStop](wxCommandEvent&) { readStop(); });
 }
 
+void Page::bindSettings(FieldPage page) {
+    for (const FieldRow* row : fieldsOnPage(page)) {
+        if (!row->inControl()) continue;
+        m_settings.push_back({row, findControl<wxWindow>(m_window, row->control)});
+    }
+}
+
+wxWindow* Page::settingControl(const FieldRow& row) const {
+    for (const BoundSetting& b : m_settings) {
+        if (b.row == &row) return b.control;
+    }
+    return nullptr;
+}
+
+void Page::readSettings(ControlSettings& into) const {
+    for (const BoundSetting& b : m_settings) {
+        switch (b.row->format) {
+            case FieldFormat::WholeNumber:
+            case FieldFormat::Decimal:
+                b.row->text(into) = static_cast<wxTextCtrl*>(b.control)->GetValue().utf8_string();
+                break;
+            case FieldFormat::Choice:
+                b.row->index(into) = static_cast<wxChoice*>(b.control)->GetSelection();
+                break;
+            case FieldFormat::TickBox:
+                b.row->tick(into) = static_cast<wxCheckBox*>(b.control)->GetValue();
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+void Page::writeSettings(const ControlSettings& from) const {
+    // Change, SetSelection and SetValue raise no control events.
+    for (const BoundSetting& b : m_settings) {
+        switch (b.row->format) {
+            case FieldFormat::WholeNumber:
+            case FieldFormat::Decimal:
+                static_cast<wxTextCtrl*>(b.control)->ChangeValue(
+                    wxString::FromUTF8(b.row->textIn(from)));
+                break;
+            case FieldFormat::Choice:
+                static_cast<wxChoice*>(b.control)->SetSelection(b.row->indexIn(from));
+                break;
+            case FieldFormat::TickBox:
+                static_cast<wxCheckBox*>(b.control)->SetValue(b.row->tickIn(from));
+                break;
+            default:
+                break;
+        }
+    }
+}
+
 void Page::tintDifferences(const std::vector<MapDiffItem>& differences,
                            const DifferenceTips& tips) {
     for (const MapDiffItem& d : differences) {
-        if (d.control.empty()) continue;
-        // The differences name the controls of every page; this page marks its own.
-        wxWindow* field = wxWindow::FindWindowByName(d.control, m_window);
+        // The differences name the settings of every page; this page marks its own.
+        wxWindow* field = d.field ? settingControl(*d.field) : nullptr;
         if (!field) continue;
         m_tinted.push_back({field, field->UseBgCol(), field->GetBackgroundColour()});
         field->SetBackgroundColour(kDifferentField);

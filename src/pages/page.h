@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "live/live_frame.h"
+#include "model/field_table.h"
 
 class wxButton;
 class wxGauge;
@@ -48,9 +49,11 @@ public:
 
     /** Reads the settings held by this page's controls into the struct; the rest stays as
      *  given. */
-    virtual void readInto(ControlSettings&) const {}
+    virtual void readInto(ControlSettings& into) const { readSettings(into); }
     /** Writes those settings back into the controls without raising their events. */
-    virtual void writeFrom(const ControlSettings&) {}
+    virtual void writeFrom(const ControlSettings& from) { writeSettings(from); }
+    /** The control that holds a setting of this page, or nullptr. */
+    wxWindow* settingControl(const FieldRow& row) const;
     /** A load, an open or an undo replaced the calibration: the controls that follow the model
      *  and the solenoid table show the new one. */
     virtual void showCalibration() {}
@@ -109,6 +112,11 @@ public:
     virtual void notebookPageChanged(int /*index*/) {}
 
 protected:
+    /** Binds every setting the field table places in this page's controls; readSettings and
+     *  writeSettings then carry them between the controls and a ControlSettings. */
+    void bindSettings(FieldPage page);
+    void readSettings(ControlSettings& into) const;
+    void writeSettings(const ControlSettings& from) const;
     /** The page's text field `name` shows `readout`. */
     void bindReadout(const char* name, LiveReadout readout);
     /** The page's gauge `name` shows `gauge`. */
@@ -129,7 +137,14 @@ private:
         wxColour colour;
     };
 
+    /** A setting and the control that holds it. */
+    struct BoundSetting {
+        const FieldRow* row;
+        wxWindow* control;
+    };
+
     wxWindow* m_window;
+    std::vector<BoundSetting> m_settings;
     std::vector<Readout<wxTextCtrl, LiveReadout>> m_readoutTexts;
     std::vector<Readout<wxGauge, LiveGauge>> m_readoutGauges;
     std::vector<Readout<wxTextCtrl, LiveBlink>> m_readoutColours;
