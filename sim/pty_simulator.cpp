@@ -301,6 +301,32 @@ void PtySimulator::hangUp() {
     m_changed.notify_all();
 }
 
+namespace {
+
+// One noisy pass over `count` bytes: each is lost with probability `drop`, or has one random
+// bit flipped with probability `corrupt`; what is left goes to `out`. The generator draws the
+// same numbers for the same seed, so a run repeats.
+template <class Out>
+void disturb(const uint8_t* bytes, size_t count, std::mt19937& rng, double drop, double corrupt,
+             long long& dropped, long long& corrupted, Out out) {
+    std::uniform_real_distribution<double> chance(0.0, 1.0);
+    std::uniform_int_distribution<int> bit(0, 7);
+    for (size_t i = 0; i < count; ++i) {
+        uint8_t byte = bytes[i];
+        if (chance(rng) < drop) {
+            ++dropped;
+            continue;
+        }
+        if (chance(rng) < corrupt) {
+            byte ^= static_cast<uint8_t>(1u << bit(rng));
+            ++corrupted;
+        }
+        out(byte);
+    }
+}
+
+}  // namespace
+
 void PtySimulator::queueOutput(const uint8_t* bytes, size_t count) {
     // Faults are decided as bytes enter the queue, so the sequence depends on the seed only.
     const bool faults = m_options.dropProbability > 0 || m_options.corruptProbability > 0;
@@ -309,21 +335,11 @@ void PtySimulator::queueOutput(const uint8_t* bytes, size_t count) {
         m_queued += static_cast<long long>(count);
         return;
     }
-    std::uniform_real_distribution<double> chance(0.0, 1.0);
-    std::uniform_int_distribution<int> bit(0, 7);
-    for (size_t i = 0; i < count; ++i) {
-        uint8_t byte = bytes[i];
-        if (chance(m_rng) < m_options.dropProbability) {
-            ++m_dropped;
-            continue;
-        }
-        if (chance(m_rng) < m_options.corruptProbability) {
-            byte ^= static_cast<uint8_t>(1u << bit(m_rng));
-            ++m_corrupted;
-        }
-        m_outQueue.push_back(byte);
-        ++m_queued;
-    }
+    disturb(bytes, count, m_rng, m_options.dropProbability, m_options.corruptProbability, m_dropped,
+            m_corrupted, [this](uint8_t byte) {
+                m_outQueue.push_back(byte);
+                ++m_queued;
+            });
 }
 
 void PtySimulator::queueFrame(const uint8_t* bytes, size_t count, FrameKind kind) {
@@ -363,22 +379,10 @@ void PtySimulator::receive(const uint8_t* bytes, size_t count) {
 }
 
 std::vector<uint8_t> PtySimulator::disturbReceived(const uint8_t* bytes, size_t count) {
-    std::uniform_real_distribution<double> chance(0.0, 1.0);
-    std::uniform_int_distribution<int> bit(0, 7);
     std::vector<uint8_t> heard;
     heard.reserve(count);
-    for (size_t i = 0; i < count; ++i) {
-        uint8_t byte = bytes[i];
-        if (chance(m_rxRng) < m_options.rxDropProbability) {
-            ++m_rxDropped;
-            continue;
-        }
-        if (chance(m_rxRng) < m_options.rxCorruptProbability) {
-            byte ^= static_cast<uint8_t>(1u << bit(m_rxRng));
-            ++m_rxCorrupted;
-        }
-        heard.push_back(byte);
-    }
+    disturb(bytes, count, m_rxRng, m_options.rxDropProbability, m_options.rxCorruptProbability,
+            m_rxDropped, m_rxCorrupted, [&heard](uint8_t byte) { heard.push_back(byte); });
     return heard;
 }
 
