@@ -73,7 +73,10 @@ int curveY(const Point& p) {
 // have sections of their own.
 void settingsSection(const TuningModel& m, const ControlSettings& s) {
     std::printf("Settings\n");
-    for (const FieldRow* f : fieldsInFileOrder()) {
+    std::vector<const FieldRow*> rows = fieldsInFileOrder();
+    const std::vector<const FieldRow*> extension = extensionFields();
+    rows.insert(rows.end(), extension.begin(), extension.end());
+    for (const FieldRow* f : rows) {
         if (f->page == FieldPage::A650e || f->page == FieldPage::Solenoids) continue;
         switch (f->format) {
             case FieldFormat::GearButtons:

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "files/map_extension.h"
 #include "link/memory_layout.h"
 #include "model/encodings.h"
 #include "model/field_table.h"
@@ -261,7 +262,9 @@ public:
                 }
                 for (int row = 0; row < solenoidRowCount; ++row) {
                     const auto r = static_cast<SolenoidRow>(row);
-                    for (int channel = 1; channel <= 8; ++channel) {
+                    // The row masks hold CH1 to CH8; the CH9 column has a row of its own.
+                    const bool ch9 = std::string(f.key) == "channel9Masks";
+                    for (int channel = ch9 ? 9 : 1; channel <= (ch9 ? 9 : 8); ++channel) {
                         add(G::SolenoidTable,
                             std::string("Solenoid table, ") + kSolenoidRowLabels[row] + ", CH" +
                                 formatInt(channel),
@@ -348,6 +351,8 @@ std::vector<MapDiffItem> diffMaps(const TuningModel& modelA, const ControlSettin
                                   const TuningModel& modelB, const ControlSettings& settingsB) {
     Differ differ(modelA, settingsA, modelB, settingsB);
     for (const FieldRow* f : fieldsInFileOrder()) differ.setting(*f);
+    // The settings the extension block keeps after the classic bytes.
+    for (const FieldRow* f : extensionFields()) differ.setting(*f);
     return std::move(differ.items);
 }
 

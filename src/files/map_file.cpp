@@ -1,5 +1,6 @@
 #include "files/map_file.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -343,6 +344,16 @@ MapFileEncoding encodeMapFile(const TuningModel& model, const ControlSettings& s
     return encoder.result();
 }
 
+std::vector<uint8_t> savedMapFileBytes(const TuningModel& model, const ControlSettings& settings) {
+    const MapFileEncoding file = encodeMapFile(model, settings);
+    if (!file.ok) return {};
+    // The classic bytes as they always were, then the settings they have no room for.
+    std::vector<uint8_t> bytes = file.bytes;
+    const std::vector<uint8_t> extension = encodeMapExtension(model, settings);
+    bytes.insert(bytes.end(), extension.begin(), extension.end());
+    return bytes;
+}
+
 MapFileSave saveMapFile(const std::string& path, const TuningModel& model,
                         const ControlSettings& settings) {
     MapFileSave out;
@@ -353,7 +364,7 @@ MapFileSave saveMapFile(const std::string& path, const TuningModel& model,
         out.caption = file.caption;
         return out;
     }
-    const FileResult written = writeFileAtomically(path, file.bytes);
+    const FileResult written = writeFileAtomically(path, savedMapFileBytes(model, settings));
     if (!written.ok) {
         out.failure = MapFileSave::Failure::CannotWrite;
         out.message =
@@ -387,7 +398,17 @@ MapFileOpen decodeMapFile(const std::vector<uint8_t>& bytes, const std::string& 
     for (const FieldRow* r : fieldsInFileOrder()) decodeRow(*r, bytes, out.map);
     // The tyre choices may have changed; the shift-map pages recompute from them.
     out.map.model.tyreSettingsChanged = true;
-    out.map.ignoredBytes = bytes.size() - kMapFileSize;
+    const std::vector<uint8_t> tail(bytes.begin() + kMapFileSize, bytes.end());
+    out.map.extension = decodeMapExtension(tail, out.map.model, out.map.settings);
+    if (out.map.extension.state == MapExtension::State::Invalid) {
+        if (tail.size() >= 4 && std::equal(tail.begin(), tail.begin() + 4, "TCUX")) {
+            out.map.problems.push_back({"", kMapFileSize, tail[0],
+                                        "The extension block after the 621 bytes was ignored: " +
+                                            out.map.extension.problem + "."});
+        } else {
+            out.map.ignoredBytes = tail.size();
+        }
+    }
     out.ok = true;
     return out;
 }
@@ -416,6 +437,21 @@ void applyOpenedMap(const MapFileContents& map, TuningModel& model, ControlSetti
     model = map.model;
     settings = map.settings;
     loadSolenoidsFromMapFile(table, model.solenoids, map.model.solenoids);
+    const auto& restored = map.extension.restored;
+    if (std::find(restored.begin(), restored.end(), fieldByKey("channel9Masks")) != restored.end())
+        loadChannel9FromMasks(table, model.solenoids);
+}
+
+std::string keptSettingsText(const MapFileContents& map) {
+    std::vector<const FieldRow*> kept = map.extension.missing;
+    if (map.extension.state != MapExtension::State::Valid) kept = extensionFields();
+    if (kept.empty()) return {};
+    std::string text = "The file does not hold ";
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (i > 0) text += i + 1 == kept.size() ? " and " : ", ";
+        text += fieldDisplayName(*kept[i]);
+    }
+    return text + "; they keep their current values.";
 }
 
 std::string mapFileProblemsText(const MapFileContents& map, const std::string& fileName) {

@@ -18,10 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/atomic_file.h"
+#include "files/map_extension.h"
 #include "model/control_settings.h"
 #include "model/field_table.h"
 #include "model/tuning_model.h"
+#include "platform/atomic_file.h"
 
 struct SolenoidTableState;
 
@@ -63,6 +64,10 @@ struct MapFileEncoding {
  *  graph list not of the standard shape refuses it too, naming the field. The solenoid masks
  *  are taken as they stand in `model.solenoids`. */
 MapFileEncoding encodeMapFile(const TuningModel& model, const ControlSettings& settings);
+
+/** The bytes Save Map To PC writes: the classic 621 bytes, then the extension block; empty when
+ *  a field cannot be stored (encodeMapFile says why). */
+std::vector<uint8_t> savedMapFileBytes(const TuningModel& model, const ControlSettings& settings);
 
 /** Outcome of a save. */
 struct MapFileSave {
@@ -106,8 +111,11 @@ struct MapFileContents {
     /** Choices whose stored entry does not exist (they keep their selection) and a gear count
      *  that no gear-count button shows. */
     std::vector<MapFileProblem> problems;
-    /** Bytes after the 621 of the map; they are not read. */
+    /** Bytes after the 621 of the map that are not an extension block; they are not read. */
     std::size_t ignoredBytes = 0;
+    /** The extension block after the classic bytes: the settings it restored into `model` and
+     *  `settings`, or why it was ignored. */
+    MapExtension extension;
 };
 
 /** Outcome of an open. */
@@ -140,6 +148,11 @@ void applyOpenedMap(const MapFileContents& map, TuningModel& model, ControlSetti
 /** One message for the user listing the problems and any ignored bytes; empty when there are
  *  none. */
 std::string mapFileProblemsText(const MapFileContents& map, const std::string& fileName);
+
+/** The settings that kept their current values because the file does not hold them (a classic
+ *  file without an extension block, or a block without them), for the status bar; empty when
+ *  the file held every setting. */
+std::string keptSettingsText(const MapFileContents& map);
 
 // ---------------------------------------------------------------------------------------------
 // "PC MAP.txt"

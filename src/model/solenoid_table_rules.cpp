@@ -325,6 +325,13 @@ void loadSolenoidsFromMapFile(SolenoidTableState& state, SolenoidTable& masks,
     refreshPwmLabels(state);
 }
 
+void loadChannel9FromMasks(SolenoidTableState& state, const SolenoidTable& masks) {
+    for (int r = 0; r < solenoidRowCount; ++r) {
+        state.cell(rowAt(r), 9).ticked = masks.isSet(rowAt(r), 9);
+    }
+    refreshPwmLabels(state);
+}
+
 void loadSolenoidsFromController(SolenoidTableState& state, SolenoidTable& masks,
                                  const SolenoidTable& loaded) {
     for (auto& row : state.cells) {
@@ -332,10 +339,7 @@ void loadSolenoidsFromController(SolenoidTableState& state, SolenoidTable& masks
     }
     masks = loaded;
     tickRowsFromMasks(state, masks);
-    for (int r = 0; r < solenoidRowCount; ++r) {
-        state.cell(rowAt(r), 9).ticked = masks.isSet(rowAt(r), 9);
-    }
-    refreshPwmLabels(state);
+    loadChannel9FromMasks(state, masks);
 }
 
 void finishControllerLoad(SolenoidTableState& state) {

@@ -103,6 +103,9 @@ void rebuildSolenoidMasks(const SolenoidTableState& state, SolenoidTable& masks)
  *  Enable states other than those the line functions set stay as they were. */
 void loadSolenoidsFromMapFile(SolenoidTableState& state, SolenoidTable& masks,
                               const SolenoidTable& loaded);
+/** Ticks the CH9 column from the three CH9 masks of `masks` (a map file's extension block holds
+ *  them) and refreshes the captions. */
+void loadChannel9FromMasks(SolenoidTableState& state, const SolenoidTable& masks);
 /** Decoding a controller dump: clears every tick, takes all masks of `loaded` (CH9 included),
  *  ticks CH1..CH9 from them, follows each "Line Press" cell of CH6..CH8, refreshes the captions. */
 void loadSolenoidsFromController(SolenoidTableState& state, SolenoidTable& masks,

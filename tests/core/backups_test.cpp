@@ -227,7 +227,7 @@ TEST(Backups, WritesWithSuffixOnCollisionAndKeepsTheNewest50) {
     LoadedMap map =
         loadedMapFrom(image, defaultTuningModel(), ControlSettings{}, SolenoidTableState{});
     rebuildSolenoidMasks(map.solenoids, map.model.solenoids);
-    EXPECT_EQ(fileBytes(a.path), encodeMapFile(map.model, map.settings).bytes);
+    EXPECT_EQ(fileBytes(a.path), savedMapFileBytes(map.model, map.settings));
 
     touch(folder + "/notes.txt");
     for (int i = 1; i <= 60; ++i) {

@@ -125,14 +125,18 @@ const DiffCase kCases[] = {
          b.model.economyMap[0][0].x = 254;  // both 50 km/h
      },
      {}},
-    {"what a map file does not hold",
+    // The settings the extension block keeps after the classic bytes.
+    {"what the classic layout does not hold",
      [](Side&, Side& b) {
          b.settings.a650eText(A650eField::Slope12) = "300";
          b.settings.converterTeethIndex = 1;
          b.settings.momentarySignal = true;
          b.model.solenoids.set(SolenoidRow::Park, 9, true);
      },
-     {}},
+     {{G::Setting, "Torque Converter Teeth on Main Setup", "16", "11", "ID_CHOICE6"},
+      {G::SolenoidTable, "Solenoid table, Park, CH9", "not ticked", "ticked", ""},
+      {G::Setting, "Slope 1-2 on A650E", "250", "300", "ID_TEXTCTRL82"},
+      {G::Setting, "Momentary Signal on Input Setup", "not ticked", "ticked", "ID_CHECKBOX173"}}},
 };
 // clang-format on
 

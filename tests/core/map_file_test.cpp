@@ -69,6 +69,11 @@ Bytes startUpFile() {
     return file.bytes;
 }
 
+// What Save Map To PC writes for the start-up calibration: the classic bytes, then the block.
+Bytes savedStartUpFile() {
+    return savedMapFileBytes(defaultTuningModel(), ControlSettings{});
+}
+
 // Settings that differ from the defaults in every field the file holds, so a decode that
 // forgets a field shows.
 ControlSettings otherSettings() {
@@ -640,7 +645,7 @@ TEST(MapFile, SaveReplacesTheTargetAndKeepsItsPermissions) {
     chmod(path.c_str(), 0640);
     const MapFileSave save = saveMapFile(path, defaultTuningModel(), ControlSettings{});
     ASSERT_TRUE(save.ok()) << save.message;
-    EXPECT_EQ(readBytes(path), startUpFile());
+    EXPECT_EQ(readBytes(path), savedStartUpFile());
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(folder.names(), std::vector<std::string>{"map.txt"});
@@ -651,7 +656,7 @@ TEST(MapFile, SaveReplacesTheTargetAndKeepsItsPermissions) {
     writeBytes(path, {1});
     ASSERT_TRUE(saveMapFile(link, defaultTuningModel(), ControlSettings{}).ok());
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(readBytes(path).size(), kMapFileSize);
+    EXPECT_EQ(readBytes(path), savedStartUpFile());
 }
 
 TEST(MapFile, SaveThatCannotWriteLeavesTheTargetAsItWas) {

@@ -163,8 +163,9 @@ inline bool fileExists(const std::string& path) {
 inline std::vector<uint8_t> windowAsMapFile() {
     TuningModel model = testFrame()->session().model();
     rebuildSolenoidMasks(testFrame()->session().solenoidTable(), model.solenoids);
-    const MapFileEncoding encoded =
-        encodeMapFile(model, testFrame()->session().readControlSettings());
-    EXPECT_TRUE(encoded.ok) << encoded.message;
-    return encoded.bytes;
+    // What Save Map To PC writes: the classic bytes and the extension block.
+    const std::vector<uint8_t> bytes =
+        savedMapFileBytes(model, testFrame()->session().readControlSettings());
+    EXPECT_FALSE(bytes.empty());
+    return bytes;
 }

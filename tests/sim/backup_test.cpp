@@ -54,7 +54,7 @@ Bytes savedAfterLoad(const Bytes& memory) {
     LoadedMap map =
         loadedMapFrom(image, defaultTuningModel(), ControlSettings{}, SolenoidTableState{});
     rebuildSolenoidMasks(map.solenoids, map.model.solenoids);
-    return encodeMapFile(map.model, map.settings).bytes;
+    return savedMapFileBytes(map.model, map.settings);
 }
 
 // Runs backupControllerCalibration on a link of its own to `sim`.
@@ -88,7 +88,7 @@ TEST(Backup, FileIsWhatCliReadWrites) {
     const CliOutcome read = runCli("read --port " + sim.port() + " -o " + readPath);
     ASSERT_EQ(read.exit, 0) << read.err;
     const Bytes backupBytes = readFile(backup.path);
-    ASSERT_EQ(backupBytes.size(), kMapFileSize);
+    ASSERT_GT(backupBytes.size(), kMapFileSize);
     EXPECT_TRUE(backupBytes == readFile(readPath)) << "the backup differs from tcu-cli read";
     // Not the start-up calibration: the controller's own.
     EXPECT_FALSE(backupBytes == encodeMapFile(defaultTuningModel(), ControlSettings{}).bytes);

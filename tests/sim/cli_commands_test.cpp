@@ -68,7 +68,7 @@ Bytes savedAfterLoad(const Bytes& memory) {
     LoadedMap map =
         loadedMapFrom(image, defaultTuningModel(), ControlSettings{}, SolenoidTableState{});
     rebuildSolenoidMasks(map.solenoids, map.model.solenoids);
-    return encoded(map.model, map.settings);
+    return savedMapFileBytes(map.model, map.settings);
 }
 
 // One line of verify's list.
@@ -133,7 +133,7 @@ TEST(CliCommands, SendVerifyReadAndDumpRoundTrip) {
     ASSERT_EQ(read.exit, 0) << read.err;
     EXPECT_TRUE(contains(read.out, "Version 1.6\nError codes: none\n")) << read.out;
     const Bytes readBytes = readFile(readBack);
-    ASSERT_EQ(readBytes.size(), kMapFileSize);
+    ASSERT_GT(readBytes.size(), kMapFileSize);
     EXPECT_TRUE(readBytes == savedAfterLoad(cliSim.sim.memory()));
     for (std::size_t offset = 0; offset < kMapFileSize; ++offset) {
         const bool notSent = (offset >= 419 && offset < 429) || (offset >= 539 && offset < 599);
