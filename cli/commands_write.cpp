@@ -18,8 +18,10 @@ namespace {
 
 const char kPortsHelp[] =
     "Usage: tcu-cli ports\n"
-    "List the serial ports found on this computer: USB adapters under\n"
-    "/dev/serial/by-id first, then ttyUSB*, ttyACM* and the ttyS* that are\n"
+    "List the serial ports found on this computer, one a line: the path to give\n"
+    "--port (a USB adapter's stable /dev/serial/by-id link where it has one), then\n"
+    "what the system knows of it (\"ttyUSB0 \u2014 FTDI FT232R USB UART (serial\n"
+    "A50285BI)\"). USB adapters (ttyUSB*, ttyACM*) first, then the ttyS* that are\n"
     "real UARTs. A pseudo-terminal such as tcu-sim's is not listed; give its\n"
     "path to --port.\n";
 const CommandShape kPorts{"ports", "", 0, 0, false, false, "", kPortsHelp};
@@ -51,7 +53,9 @@ int lineLost(const ControllerLink& link, const std::string& detail) {
 int portsCommand(int argc, char** argv) {
     CommandLine line;
     if (const int status = takeCommandLine(kPorts, argc, argv, line); status >= 0) return status;
-    for (const std::string& port : listSerialPorts()) std::printf("%s\n", port.c_str());
+    for (const DescribedPort& port : describeSerialPorts()) {
+        std::printf("%s  %s\n", port.path.c_str(), port.label.c_str());
+    }
     return kExitOk;
 }
 

@@ -19,6 +19,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
 
 namespace {
 
@@ -170,9 +173,8 @@ std::vector<std::string> listDevices(const std::string& dir, const std::string& 
 // A /dev/ttyS node exists for every possible UART; only those with real hardware report a
 // type. The type is read from sysfs, so that listing never opens (and so never toggles the
 // modem lines of) a port someone else may be using.
-bool isRealUart(const std::string& path) {
-    const std::string name = path.substr(path.rfind('/') + 1);
-    int fd = ::open(("/sys/class/tty/" + name + "/type").c_str(), O_RDONLY | O_CLOEXEC);
+bool isRealUart(const std::string& sysRoot, const std::string& name) {
+    int fd = ::open((sysRoot + "/class/tty/" + name + "/type").c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     char text[16] = {};
     const ssize_t n = ::read(fd, text, sizeof text - 1);
@@ -324,6 +326,66 @@ std::string portDisplayName(const std::string& name) {
     return path.empty() || path == name ? name : name + " (" + path + ")";
 }
 
+namespace {
+
+// The first line of a sysfs attribute file, or "".
+std::string attribute(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+    return line;
+}
+
+// What sysfs knows of the USB device behind tty `name`: the interface the tty hangs off has the
+// device (with manufacturer, product and serial) a level or two above it.
+std::string usbDescription(const std::string& sysRoot, const std::string& name) {
+    std::error_code ec;
+    namespace fs = std::filesystem;
+    fs::path dir = fs::canonical(fs::path(sysRoot) / "class/tty" / name / "device", ec);
+    if (ec) return "";
+    for (int up = 0; up < 4 && !dir.empty(); ++up, dir = dir.parent_path()) {
+        const std::string product = attribute((dir / "product").string());
+        if (product.empty()) continue;
+        const std::string maker = attribute((dir / "manufacturer").string());
+        const std::string serial = attribute((dir / "serial").string());
+        std::string text =
+            maker.empty() || product.rfind(maker, 0) == 0 ? product : maker + " " + product;
+        if (!serial.empty()) text += " (serial " + serial + ")";
+        return text;
+    }
+    return "";
+}
+
+}  // namespace
+
+std::vector<DescribedPort> describeSerialPorts(const std::string& devRoot,
+                                               const std::string& sysRoot) {
+    namespace fs = std::filesystem;
+    // The by-id links name the devices they point at; a link survives replugging.
+    std::map<std::string, std::string> byId;
+    for (const std::string& link : listDevices(devRoot + "/serial/by-id", "")) {
+        std::error_code ec;
+        const fs::path target = fs::read_symlink(link, ec);
+        if (!ec) byId.emplace(target.filename().string(), link);
+    }
+    std::vector<DescribedPort> ports;
+    for (const char* prefix : {"ttyUSB", "ttyACM"}) {
+        for (const std::string& path : listDevices(devRoot, prefix)) {
+            const std::string name = path.substr(path.rfind('/') + 1);
+            const std::string about = usbDescription(sysRoot, name);
+            const auto link = byId.find(name);
+            ports.push_back({link != byId.end() ? link->second : path,
+                             about.empty() ? name : name + " \u2014 " + about});
+        }
+    }
+    for (const std::string& path : listDevices(devRoot, "ttyS")) {
+        const std::string name = path.substr(path.rfind('/') + 1);
+        if (isRealUart(sysRoot, name)) ports.push_back({path, name});
+    }
+    return ports;
+}
+
 std::vector<std::string> listSerialPorts() {
     std::vector<std::string> ports = listDevices("/dev/serial/by-id", "");
     for (const char* prefix : {"ttyUSB", "ttyACM"}) {
@@ -331,7 +393,7 @@ std::vector<std::string> listSerialPorts() {
         ports.insert(ports.end(), found.begin(), found.end());
     }
     for (const std::string& path : listDevices("/dev", "ttyS")) {
-        if (isRealUart(path)) ports.push_back(path);
+        if (isRealUart("/sys", path.substr(path.rfind('/') + 1))) ports.push_back(path);
     }
     return ports;
 }

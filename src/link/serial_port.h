@@ -100,3 +100,15 @@ std::string describeOpenFailure(const std::string& name, const OpenError& error)
 /** Serial ports present on this machine: /dev/serial/by-id links of USB adapters first, then
  *  /dev/ttyUSB*, /dev/ttyACM* and the /dev/ttyS* that answer as real UARTs. */
 std::vector<std::string> listSerialPorts();
+
+/** A port as the port drop-down offers it. */
+struct DescribedPort {
+    std::string path;   ///< what opens it: the stable /dev/serial/by-id link when there is one
+    std::string label;  ///< "ttyUSB0 — FTDI FT232R USB UART (serial A50285BI)"; the name alone
+                        ///< when the system knows nothing more
+};
+/** The ports present, one entry a device, with what the system knows of each: on Linux the USB
+ *  adapter's maker, product and serial number from sysfs (under `sysRoot`) and its by-id link
+ *  (under `devRoot`); real UARTs by name. On Windows the names alone. */
+std::vector<DescribedPort> describeSerialPorts(const std::string& devRoot = "/dev",
+                                               const std::string& sysRoot = "/sys");

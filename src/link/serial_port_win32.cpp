@@ -209,6 +209,12 @@ std::string portDisplayName(const std::string& name) {
                                                                         : name + " (" + path + ")";
 }
 
+std::vector<DescribedPort> describeSerialPorts(const std::string&, const std::string&) {
+    std::vector<DescribedPort> ports;
+    for (const std::string& name : listSerialPorts()) ports.push_back({name, name});
+    return ports;
+}
+
 std::vector<std::string> listSerialPorts() {
     // Every COM port Windows knows, present now, is a value of this key with its name as data.
     std::vector<std::string> ports;
