@@ -22,7 +22,8 @@ const char* const kExitStatusHelp =
     "Exit status: 0 done (verify: every byte matches); 1 a port or file could not be used,\n"
     "nothing was done; 2 bad arguments; 3 the connection was lost or the program stopped during\n"
     "a write (the controller may hold part of the data); 4 the controller's memory could not\n"
-    "be read (or reading it was stopped); 5 verify found bytes that differ.\n";
+    "be read (or reading it was stopped); 5 verify, or the check after a send, found bytes\n"
+    "that differ.\n";
 
 int usageError(const std::string& command, const std::string& message) {
     const std::string help = command.empty() ? "tcu-cli --help" : "tcu-cli " + command + " --help";
