@@ -111,10 +111,7 @@ public:
             out.bytes = m_bytes;
             return out;
         }
-        if (!m_nonNumeric.empty()) {
-            out.message = std::string(kNonNumericMessage) + "\n";
-            for (const std::string& line : m_nonNumeric) out.message += line + "\n";
-        }
+        for (const std::string& line : m_nonNumeric) out.message += line + "\n";
         for (const std::string& line : m_outOfRange) out.message += line + "\n";
         out.message += "The map was not saved.";
         out.caption = m_caption.empty() ? "Message" : m_caption;
@@ -131,21 +128,29 @@ private:
         put(p.low);
     }
 
-    // The checked readers, with their message kept for the one refusal of the whole save.
+    // The strict check, with its message kept for the one refusal of the whole save. A refused
+    // field reads as the low end of its range so that it is named once.
     template <typename Number>
-    Number readChecked(const FieldRow& r, Number (*parse)(const std::string&, Notifier&)) {
+    Number readChecked(const FieldRow& r, Number (*parse)(const std::string&, Notifier&),
+                       Number low) {
         const std::string& text = r.textIn(m_settings);
-        RecordingNotifier notifier;
-        const Number v = parse(text, notifier);
-        if (!notifier.messages.empty()) {
-            m_nonNumeric.push_back("Field " + fieldQuotedName(r) + " holds \"" + text + "\".");
-            // A whole-number field's reader says "ERROR"; that caption wins.
-            if (m_caption != "ERROR") m_caption = notifier.messages.front().caption;
+        if (const auto problem = checkFieldText(r, text)) {
+            m_nonNumeric.push_back(*problem);
+            // A whole-number field's refusal says "ERROR"; that caption wins.
+            if (m_caption != "ERROR") {
+                m_caption = r.format == FieldFormat::WholeNumber ? "ERROR" : "Message";
+            }
+            return low;
         }
-        return v;
+        RecordingNotifier notifier;
+        return parse(text, notifier);
     }
-    int readInt(const FieldRow& r) { return readChecked<int>(r, parseCheckedInt); }
-    float readFloat(const FieldRow& r) { return readChecked<float>(r, parseCheckedFloat); }
+    int readInt(const FieldRow& r) {
+        return readChecked<int>(r, parseCheckedInt, static_cast<int>(r.range.low));
+    }
+    float readFloat(const FieldRow& r) {
+        return readChecked<float>(r, parseCheckedFloat, static_cast<float>(r.range.low) / 100.0f);
+    }
 
     void outOfRange(std::string line) { m_outOfRange.push_back(std::move(line)); }
     void rangeOfText(const FieldRow& r) {

@@ -6,13 +6,14 @@ struct TuningModel;
 
 /** The state the graph editors share between pages. */
 struct GraphEditState {
-    int selectedLine = 0;        ///< shift-map or RPM-map line a drag moves
-    int selectedPoint = 0;       ///< point of that line
-    int selectedTpsPoint = 0;    ///< point of a PWM TPS curve
-    int selectedCurvePoint = 0;  ///< point of a duty curve or of an oil curve
-    bool pickArmed = true;       ///< the next press may pick a new point
-    int speedOffset = 0;         ///< horizontal scroll of both shift maps, km/h
-    float currentGearRatio = 0;  ///< ratio used by the shift-map RPM read-out
+    int selectedLine = 0;               ///< shift-map or RPM-map line a drag moves
+    int selectedPoint = 0;              ///< point of that line
+    int selectedTpsPoint = 0;           ///< point of a PWM TPS curve
+    int selectedCurvePoint = 0;         ///< point of a duty curve or of an oil curve
+    bool pickArmed = true;              ///< the next press may pick a new point
+    int speedOffset = 0;                ///< horizontal scroll of both shift maps, km/h
+    float currentGearRatio = 0;         ///< ratio used by the shift-map RPM read-out
+    bool currentGearRatioKnown = true;  ///< false while that gear's ratio reads as no number
 
     /** A left-button release over any graph panel. */
     void release() { pickArmed = true; }

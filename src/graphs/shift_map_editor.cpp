@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "graphs/curve_pick.h"
+#include "model/field_table.h"
+#include "model/numeric_fields.h"
 
 namespace {
 
@@ -140,7 +142,10 @@ bool refreshTyreSettings(TuningModel& model, const TyreFields& fields) {
     if (auto v = parseDecimal(fields.tyreWidth)) model.tyreWidth = *v;
     if (auto v = parseDecimal(fields.rimSize)) model.rimSize = *v;
     if (auto v = parseDecimal(fields.aspectRatio)) model.aspectRatio = *v;
-    if (auto v = parseDecimal(fields.finalDriveRatio)) model.finalDriveRatio = *v;
+    // The typed final drive counts only as one plain number, as a transfer would take it.
+    if (!checkFieldText(*fieldByKey("finalDriveRatio"), fields.finalDriveRatio)) {
+        if (auto v = parseDecimal(fields.finalDriveRatio)) model.finalDriveRatio = *v;
+    }
     model.tyreDiameter = tyreDiameter(model.tyreWidth, model.aspectRatio, model.rimSize);
     return true;
 }
@@ -183,7 +188,9 @@ ShiftDragResult ShiftMapEditor::motion(Point mouse, bool leftButtonHeld) {
     result.accepted = true;
     result.helpLine = m_state.selectedLine;
     if (const int gear = shiftLineRatioGear(m_state.selectedLine); gear != 0 && m_readRatio) {
-        m_state.currentGearRatio = m_readRatio(gear);
+        const std::optional<float> ratio = m_readRatio(gear);
+        m_state.currentGearRatioKnown = ratio.has_value();
+        if (ratio) m_state.currentGearRatio = *ratio;
     }
 
     LineSet& map = shiftMap(m_model, m_kind);
@@ -198,7 +205,10 @@ ShiftDragResult ShiftMapEditor::motion(Point mouse, bool leftButtonHeld) {
     result.speedKmh = X / 5;
     result.speedDisplay =
         static_cast<int>(std::round(static_cast<float>(result.speedKmh) * m_model.speedFactor));
-    result.rpm = rpmReadout(m_state.currentGearRatio, result.speedKmh, m_model.finalDriveRatio,
-                            m_model.tyreDiameter);
+    result.rpmKnown = m_state.currentGearRatioKnown;
+    if (result.rpmKnown) {
+        result.rpm = rpmReadout(m_state.currentGearRatio, result.speedKmh, m_model.finalDriveRatio,
+                                m_model.tyreDiameter);
+    }
     return result;
 }

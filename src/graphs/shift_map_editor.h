@@ -3,6 +3,7 @@
 // with pushed neighbours, the read-outs, the speed-axis scroll and the tyre diameter.
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "graphs/graph_edit_state.h"
@@ -76,13 +77,15 @@ struct ShiftDragResult {
     int speedKmh = 0;       ///< speed of the pointer, km/h
     int speedDisplay = 0;   ///< speed read-out in display units
     int rpm = 0;            ///< RPM read-out (both pages)
+    bool rpmKnown = true;   ///< false while the gear's ratio has never read as a number
 };
 
 /** Press, motion and release on one shift-map graph. */
 class ShiftMapEditor : public GraphEditor {
 public:
-    /** Reads the ratio of gear 1 .. 8 from its field (reporting a bad entry itself). */
-    using GearRatioReader = std::function<float(int gear)>;
+    /** The ratio of gear 1 .. 8 from its field: the last good value while the field holds no
+     *  number, nothing when it never did. Never opens a box: it runs while the mouse is held. */
+    using GearRatioReader = std::function<std::optional<float>(int gear)>;
 
     ShiftMapEditor(TuningModel& model, GraphEditState& state, ShiftMapKind kind,
                    GearRatioReader readRatio = {});

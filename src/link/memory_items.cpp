@@ -1,8 +1,6 @@
 #include "link/memory_items.h"
 
 #include <algorithm>
-#include <locale>
-#include <sstream>
 #include <stdexcept>
 
 #include "model/notifier.h"
@@ -129,13 +127,23 @@ const std::array<const ItemField*, kMemoryItemCount>& rowsById() {
     return byId;
 }
 
-// A whole number read with a plain stream extraction: no check, 0 when nothing is readable.
-int plainInt(const std::string& text) {
-    std::istringstream in(text);
-    in.imbue(std::locale::classic());
-    int v = 0;
-    in >> v;
-    return v;
+// A typed field's value once the strict check passed; a refused text tells `notifier` why and
+// reads as 0. The transfers refuse such fields before anything is written.
+template <typename Number>
+Number checkedValue(const FieldRow& row, const std::string& text, Notifier& notifier,
+                    Number (*parse)(const std::string&, Notifier&)) {
+    if (const auto problem = checkFieldText(row, text)) {
+        notifier.showMessage(*problem,
+                             row.format == FieldFormat::WholeNumber ? "ERROR" : "Message");
+        return 0;
+    }
+    return parse(text, notifier);
+}
+int checkedInt(const FieldRow& row, const std::string& text, Notifier& notifier) {
+    return checkedValue<int>(row, text, notifier, parseCheckedInt);
+}
+float checkedFloat(const FieldRow& row, const std::string& text, Notifier& notifier) {
+    return checkedValue<float>(row, text, notifier, parseCheckedFloat);
 }
 
 // Shape of the stored point lists: points per line of a shift map or the RPM map.
@@ -166,22 +174,23 @@ private:
     std::vector<MemoryWrite>& m_out;
 };
 
-void writeA650e(const MemoryItem& it, const std::string& text, Notifier& notifier, Writer& w) {
+void writeA650e(const MemoryItem& it, const FieldRow& row, const std::string& text,
+                Notifier& notifier, Writer& w) {
     switch (it.encoding) {
         case Encoding::Plain:
-            w.put(parseCheckedInt(text, notifier));
+            w.put(checkedInt(row, text, notifier));
             break;
         case Encoding::Base255Pair:
-            w.pair(encodeBase255Pair(parseCheckedInt(text, notifier)));
+            w.pair(encodeBase255Pair(checkedInt(row, text, notifier)));
             break;
         case Encoding::IntegerDiv10:
-            w.put(encodeIntegerDiv10(plainInt(text)));
+            w.put(encodeIntegerDiv10(checkedInt(row, text, notifier)));
             break;
         case Encoding::Ratio100:
-            w.put(encodeA650eRatio(parseCheckedFloat(text, notifier)));
+            w.put(encodeA650eRatio(checkedFloat(row, text, notifier)));
             break;
         case Encoding::Ratio100Minus255:
-            w.put(encodeA650eRatioMinus255(parseCheckedFloat(text, notifier)));
+            w.put(encodeA650eRatioMinus255(checkedFloat(row, text, notifier)));
             break;
         default:
             throw std::logic_error(std::string(it.name) + ": no A650E encoding");
@@ -231,10 +240,12 @@ void appendWrites(const ItemField& f, const TuningModel& model, const ControlSet
                 w.put(it.address + k, f.field->modelIntIn(model, static_cast<int>(k)));
             break;
         case R::RpmText:
-            w.pair(encodeBase255PairSingle(parseCheckedInt(f.field->textIn(settings), notifier)));
+            w.pair(
+                encodeBase255PairSingle(checkedInt(*f.field, f.field->textIn(settings), notifier)));
             break;
         case R::DecimalText:
-            w.pair(encodeHundredthsPair(parseCheckedFloat(f.field->textIn(settings), notifier)));
+            w.pair(
+                encodeHundredthsPair(checkedFloat(*f.field, f.field->textIn(settings), notifier)));
             break;
         case R::Choice:
             w.put(f.field->indexIn(settings) + it.bias);
@@ -244,7 +255,7 @@ void appendWrites(const ItemField& f, const TuningModel& model, const ControlSet
             w.put(f.field->tickIn(settings) ? 1 : 0);
             break;
         case R::A650eText:
-            writeA650e(it, f.field->textIn(settings), notifier, w);
+            writeA650e(it, *f.field, f.field->textIn(settings), notifier, w);
             break;
         case R::Constant:
             w.put(f.constant);

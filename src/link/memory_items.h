@@ -81,9 +81,8 @@ struct MemoryWrite {
 };
 
 /** The bytes of one item in address order; empty for items without a row or without a writer.
- *  Text fields are read with parseCheckedInt / parseCheckedFloat, which tell `notifier` about a
- *  field that is not a number and give 0 (the A650E slopes 1-2 and 3-2 take a plain reading
- *  without a message). Points missing from a shorter list are skipped; extra points have no
+ *  Text fields are read through checkFieldText: a text that is not one plain number tells
+ *  `notifier` why and gives 0. Points missing from a shorter list are skipped; extra points have no
  *  address and are not written. */
 std::vector<MemoryWrite> itemWrites(MemoryItemId id, const TuningModel& model,
                                     const ControlSettings& settings, Notifier& notifier);

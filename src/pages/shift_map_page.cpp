@@ -13,6 +13,8 @@
 #include "graphs/shift_map_panel.h"
 #include "graphs/wx_conversions.h"
 #include "model/control_settings.h"
+#include "model/field_table.h"
+#include "model/notifier.h"
 #include "model/numeric_fields.h"
 #include "model/tuning_model.h"
 #include "model/units.h"
@@ -192,8 +194,15 @@ void ShiftMapPage::onPagePaint(wxPaintEvent&) {
                                             m_finalDrive->GetValue().utf8_string()});
 }
 
-float ShiftMapPage::readGearRatio(int gear) {
-    return parseCheckedFloat(m_gearRatios[gear - 1]->GetValue().utf8_string(), m_link.notifier());
+std::optional<float> ShiftMapPage::readGearRatio(int gear) {
+    // Runs on every motion of a drag with the mouse captured: a bad text shows no box, the
+    // read-out keeps the last good ratio and the drag goes on.
+    const std::string text = m_gearRatios[gear - 1]->GetValue().utf8_string();
+    if (!checkFieldText(gearRatioField(gear), text)) {
+        RecordingNotifier unused;
+        m_lastGoodRatios[gear - 1] = parseCheckedFloat(text, unused);
+    }
+    return m_lastGoodRatios[gear - 1];
 }
 
 void ShiftMapPage::showDrag(const ShiftDragResult& result) {
@@ -204,7 +213,13 @@ void ShiftMapPage::showDrag(const ShiftDragResult& result) {
     if (!result.moved) return;
     showNumber(m_tpsReadout, result.tps);
     showNumber(m_speedReadout, result.speedDisplay);
-    for (wxTextCtrl* field : m_rpmFields) showNumber(field, result.rpm);
+    for (wxTextCtrl* field : m_rpmFields) {
+        if (result.rpmKnown) {
+            showNumber(field, result.rpm);
+        } else {
+            showText(field, "-");
+        }
+    }
 }
 
 void ShiftMapPage::onTransfer() {

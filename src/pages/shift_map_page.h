@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "graphs/shift_map_editor.h"
@@ -87,7 +88,8 @@ private:
     void showDrag(const ShiftDragResult& result);
     /** "Transfer": connects first if needed, then sends the page's map. */
     void onTransfer();
-    float readGearRatio(int gear);
+    /** The ratio the RPM read-out uses; see ShiftMapEditor::GearRatioReader. */
+    std::optional<float> readGearRatio(int gear);
     void writeSpeedLabels(const SpeedLabels& labels) const;
 
     wxWindow* m_page;
@@ -102,8 +104,9 @@ private:
     std::array<wxTextCtrl*, 2> m_rpmFields;  ///< both pages' RPM read-out
     wxTextCtrl* m_tpsReadout;
     wxTextCtrl* m_speedReadout;
-    std::array<wxTextCtrl*, 8> m_gearRatios{};  ///< Main Setup, 1st .. 8th gear
-    wxChoice* m_tyreWidth;                      ///< Main Setup tyre choices, final drive
+    std::array<wxTextCtrl*, 8> m_gearRatios{};               ///< Main Setup, 1st .. 8th gear
+    std::array<std::optional<float>, 8> m_lastGoodRatios{};  ///< the last that read as a number
+    wxChoice* m_tyreWidth;  ///< Main Setup tyre choices, final drive
     wxChoice* m_rimSize;
     wxChoice* m_aspectRatio;
     wxTextCtrl* m_finalDrive;

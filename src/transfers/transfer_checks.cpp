@@ -13,22 +13,19 @@
 
 namespace {
 
-FieldProblem notANumber(const FieldRow& row, const RecordingNotifier::Message& message) {
-    return {row.control, message.text + "\nField: " + fieldQuotedName(row), message.caption, &row};
-}
-
 // A typed field read as the transfer reads it: a whole number, or a decimal as whole hundredths.
-// False (and the problem) when the text is not a number or the value lies outside the range.
+// False (and the problem) when the text is not one plain number or the value lies outside the
+// range.
 bool checkText(const FieldRow& row, const ControlSettings& settings, FieldProblems& out) {
     const std::string& text = row.textIn(settings);
-    RecordingNotifier reader;
     const bool whole = row.format == FieldFormat::WholeNumber;
-    const long long value =
-        whole ? parseCheckedInt(text, reader) : hundredthsOf(parseCheckedFloat(text, reader));
-    if (!reader.messages.empty()) {
-        out.push_back(notANumber(row, reader.messages.front()));
+    if (const auto problem = checkFieldText(row, text)) {
+        out.push_back({row.control, *problem, whole ? "ERROR" : "Message", &row});
         return false;
     }
+    RecordingNotifier reader;
+    const long long value =
+        whole ? parseCheckedInt(text, reader) : hundredthsOf(parseCheckedFloat(text, reader));
     if (!fieldAccepts(row, value)) {
         out.push_back({row.control,
                        fieldQuotedName(row) + " holds " + text + "; the controller takes " +

@@ -531,37 +531,60 @@ TEST(MapFile, LongerFileOpensAndIgnoresTheRest) {
     EXPECT_NE(text.find("79 bytes after the 621"), std::string::npos) << text;
 }
 
-// Save reads every field first; a text that is no number refuses the save, names the field, and
-// writes nothing (an existing file keeps its content).
+// Save reads every field first; a text that is not one plain number refuses the save, names the
+// field and what it takes, and writes nothing (an existing file keeps its content).
 TEST(MapFile, SaveRefusesFieldsThatAreNoNumbers) {
     using Edit = std::function<void(TuningModel&, ControlSettings&)>;
     struct Case {
         const char* what;
         Edit edit;
         const char* caption;
-        std::vector<std::string> lines;  // after the numeric-input message
+        std::vector<std::string> lines;
     };
     const Case cases[] = {
         {"whole number",
          [](TuningModel&, ControlSettings& s) { s.gearUpRpm = "65O0"; },
          "ERROR",
-         {"Field \"Gear up when RPM >\" on Main Setup holds \"65O0\"."}},
+         {"Gear up when RPM > on Main Setup: \"65O0\" is not a whole number; use digits only, "
+          "from 0 to 65279."}},
         {"decimal with a blank",
          [](TuningModel&, ControlSettings& s) { s.gearRatios[2] = " 1.42"; },
          "Message",
-         {"Field \"Gear ratio 3rd\" on Main Setup holds \" 1.42\"."}},
+         {"Gear ratio 3rd on Main Setup: \" 1.42\" is not a number; use digits with at most "
+          "one point, from 0 to 652.79."}},
+        {"decimal comma",
+         [](TuningModel&, ControlSettings& s) { s.gearRatios[0] = "2,5"; },
+         "Message",
+         {"Gear ratio 1st on Main Setup: \"2,5\" is not a number; use a point for decimals, "
+          "e.g. 2.5"}},
+        {"empty decimal",
+         [](TuningModel&, ControlSettings& s) { s.gearRatios[0] = ""; },
+         "Message",
+         {"Gear ratio 1st on Main Setup is empty; type a number from 0 to 652.79."}},
+        {"two points",
+         [](TuningModel&, ControlSettings& s) { s.finalDriveRatio = "3.7.1"; },
+         "Message",
+         {"Final Drive Ratio on Main Setup: \"3.7.1\" is not a number; use digits with at most "
+          "one point, from 0 to 652.79."}},
+        {"point in a whole number",
+         [](TuningModel&, ControlSettings& s) { s.gearUpRpm = "3.7"; },
+         "ERROR",
+         {"Gear up when RPM > on Main Setup: \"3.7\" is not a whole number; use digits only, "
+          "from 0 to 65279."}},
         {"negative A650E value",
          [](TuningModel&, ControlSettings& s) { s.a650eText(A::Shift32Pwm100) = "-5"; },
          "ERROR",
-         {"Field \"3->2 PWM@ 100% TPS\" on A650E holds \"-5\"."}},
+         {"3->2 PWM@ 100% TPS on A650E: \"-5\" is below 0; use a whole number from 0 to 255."}},
         {"two fields, the whole number sets the caption",
          [](TuningModel&, ControlSettings& s) {
              s.transferCaseRatio = "x";
              s.minRpmAfterGearUp = "1200rpm";
          },
          "ERROR",
-         {"Field \"Min RPM after gear up\" on Main Setup holds \"1200rpm\".",
-          "Field \"Transfer Case Ratio\" on Main Setup holds \"x\"."}},
+         {"Min RPM after gear up on Main Setup: \"1200rpm\" is not a whole number; use digits "
+          "only, from 0 to 65279.",
+          "Transfer Case Ratio on Main Setup: \"x\" is not a number; use digits with at most "
+          "one point, from 0 to 652.79."}},
     };
     TempFolder folder;
     const std::string path = folder.file("map.txt");
@@ -574,7 +597,7 @@ TEST(MapFile, SaveRefusesFieldsThatAreNoNumbers) {
         const MapFileSave save = saveMapFile(path, model, settings);
         EXPECT_EQ(save.failure, MapFileSave::Failure::BadField) << c.what;
         EXPECT_EQ(save.caption, c.caption) << c.what;
-        std::string expected = std::string(kNonNumericMessage) + "\n";
+        std::string expected;
         for (const std::string& line : c.lines) expected += line + "\n";
         expected += "The map was not saved.";
         EXPECT_EQ(save.message, expected) << c.what;

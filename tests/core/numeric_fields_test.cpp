@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "model/field_table.h"
 #include "model/notifier.h"
 
 namespace {
@@ -41,6 +42,61 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{" 12", 0, 0.0f, true}, ParseCase{"12 ", 0, 0.0f, true},
                       ParseCase{"-5", 0, 0.0f, true}, ParseCase{"+5", 0, 0.0f, true},
                       ParseCase{"1e5", 0, 0.0f, true}));
+
+// The strict check where a value is used: one plain number in the field's format, or the message.
+TEST(CheckFieldText, AcceptsOnePlainNumberOnly) {
+    const FieldRow& ratio = gearRatioField(1);
+    const FieldRow& rpm = *fieldByKey("gearUpRpm");
+    struct {
+        const FieldRow& row;
+        const char* text;
+        const char* problem;  // nullptr when accepted
+    } cases[] = {
+        {ratio, "2.5", nullptr},
+        {ratio, "3", nullptr},
+        {ratio, "3.", nullptr},
+        {ratio, ".75", nullptr},
+        {ratio, "700", nullptr},  // the range is the caller's check
+        {ratio, "2,5",
+         "Gear ratio 1st on Main Setup: \"2,5\" is not a number; use a point for decimals, e.g. "
+         "2.5"},
+        {ratio, "", "Gear ratio 1st on Main Setup is empty; type a number from 0 to 652.79."},
+        {ratio, ".",
+         "Gear ratio 1st on Main Setup: \".\" is not a number; use digits with at most one point, "
+         "from 0 to 652.79."},
+        {ratio, "3.7.1",
+         "Gear ratio 1st on Main Setup: \"3.7.1\" is not a number; use digits with at most one "
+         "point, from 0 to 652.79."},
+        {ratio, "1,7,5",
+         "Gear ratio 1st on Main Setup: \"1,7,5\" is not a number; use digits with at most one "
+         "point, from 0 to 652.79."},
+        {ratio, "-2.5",
+         "Gear ratio 1st on Main Setup: \"-2.5\" is below 0; use a number from 0 to 652.79."},
+        {ratio, "+2",
+         "Gear ratio 1st on Main Setup: \"+2\" is not a number; use digits with at "
+         "most one point, from 0 to 652.79."},
+        {rpm, "4000", nullptr},
+        {rpm, "4000.0",
+         "Gear up when RPM > on Main Setup: \"4000.0\" is not a whole number; use digits only, "
+         "from 0 to 65279."},
+        {rpm, "1e3",
+         "Gear up when RPM > on Main Setup: \"1e3\" is not a whole number; use digits only, from "
+         "0 to 65279."},
+        {rpm, "",
+         "Gear up when RPM > on Main Setup is empty; type a whole number from 0 to 65279."},
+        {rpm, "-5",
+         "Gear up when RPM > on Main Setup: \"-5\" is below 0; use a whole number from 0 to "
+         "65279."},
+    };
+    for (const auto& c : cases) {
+        const auto problem = checkFieldText(c.row, c.text);
+        if (!c.problem) {
+            EXPECT_FALSE(problem) << "'" << c.text << "': " << problem.value_or("");
+        } else {
+            EXPECT_EQ(problem.value_or("(accepted)"), c.problem) << "'" << c.text << "'";
+        }
+    }
+}
 
 TEST(Format, WritesAsAStreamDoes) {
     struct {

@@ -344,17 +344,48 @@ TEST(ShiftMapGraph, ReadoutsReachBothPages) {
     frame->session().selectUnits(false);
 }
 
-TEST(ShiftMapGraph, BadGearRatioIsReportedAndReadsZero) {
-    gearBoxControllerFrame* frame = restartFrame();
-    RecordingNotifier messages;
-    frame->setNotifier(&messages);
-    setMainSetup("1.0x", "3.26");
-    wxWindow* graph = showGraph(kEconomyMapControls);
-    dragOnPanel(graph, {140, 0}, {{500, 0}});
-    frame->setNotifier(nullptr);
-    ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_EQ(messages.messages[0].caption, "Message");
-    EXPECT_EQ(text("ID_TEXTCTRL33"), "0");
+// A ratio that is not a number opens no box while the mouse is held: the drag goes on and the
+// RPM read-outs keep the gear's last good ratio, or show "-" when it never read as a number.
+TEST(ShiftMapGraph, BadGearRatioOpensNoBoxDuringADrag) {
+    const struct {
+        const char* what;
+        const char* goodBefore;  // the ratio of an earlier drag; nullptr for none
+        const char* bad;
+        const char* rpm;
+    } cases[] = {
+        {"decimal comma, never good", nullptr, "2,5", "-"},
+        {"two points, never good", nullptr, "3.7.1", "-"},
+        {"decimal comma after 1.00", "1.00", "2,5", "2735"},
+        {"empty after 1.00", "1.00", "", "2735"},
+        {"a point alone after 1.00", "1.00", ".", "2735"},
+    };
+    for (const auto& c : cases) {
+        gearBoxControllerFrame* frame = restartFrame();
+        RecordingNotifier messages;
+        frame->setNotifier(&messages);
+        setMainSetup(c.goodBefore ? c.goodBefore : c.bad, "3.26");
+        wxWindow* graph = showGraph(kEconomyMapControls);
+        frame->Refresh();
+        frame->Update();
+        settle();
+        if (c.goodBefore) {
+            dragOnPanel(graph, {140, 0}, {{500, 0}});
+            installDefaultMaps(frame->session().model());
+            named<wxTextCtrl>("ID_TEXTCTRL11")->ChangeValue(c.bad);
+        }
+        clearReadouts();
+
+        dragOnPanel(graph, {140, 0}, {{500, 0}});
+        frame->setNotifier(nullptr);
+
+        EXPECT_TRUE(messages.messages.empty())
+            << c.what << ": " << (messages.messages.empty() ? "" : messages.messages[0].text);
+        EXPECT_NE(mapOf(kEconomyMapControls)[0], kLine0) << c.what << ": the drag moved the dot";
+        EXPECT_EQ(text(kEconomyMapControls.speedReadout), "100") << c.what;
+        for (const ShiftMapControls* page : {&kEconomyMapControls, &kSportMapControls}) {
+            EXPECT_EQ(text(page->rpmReadout), c.rpm) << c.what << ", " << page->rpmReadout;
+        }
+    }
 }
 
 struct ScrollCase {

@@ -381,6 +381,12 @@ struct RefusedSaveCase {
 TEST_F(MapWindow, ASaveThatCannotBeWrittenLeavesTheFileAsItWas) {
     const RefusedSaveCase cases[] = {
         {"a ratio that is not a number", "ID_TEXTCTRL12", "abc", path("kept.txt"), "2nd"},
+        {"a decimal comma in a ratio", "ID_TEXTCTRL11", "2,5", path("kept.txt"),
+         "Gear ratio 1st on Main Setup: \"2,5\" is not a number; use a point for decimals"},
+        {"an empty ratio", "ID_TEXTCTRL11", "", path("kept.txt"),
+         "Gear ratio 1st on Main Setup is empty"},
+        {"two points in a ratio", "ID_TEXTCTRL11", "3.7.1", path("kept.txt"),
+         "Gear ratio 1st on Main Setup: \"3.7.1\" is not a number"},
         {"an RPM the file cannot hold", "ID_TEXTCTRL7", "70000", path("kept.txt"),
          "Min RPM after gear up"},
         {"a folder that does not exist", nullptr, nullptr, path("no such folder/map.txt"),

@@ -245,6 +245,41 @@ TEST_F(TransfersWindow, AFieldThatCannotBeSentStopsTheTransferBeforeItsFirstByte
     }
 }
 
+// Gear ratio 1st holding anything but one plain number: Send Map To Chip and the Main Setup
+// transfer refuse with a message naming the setting and what it takes, and nothing reaches the
+// line.
+TEST_F(TransfersWindow, ARatioThatIsNotOnePlainNumberIsRefusedBeforeTheLine) {
+    const std::pair<const char*, const char*> texts[] = {
+        {"2,5",
+         "Gear ratio 1st on Main Setup: \"2,5\" is not a number; use a point for decimals, e.g. "
+         "2.5"},
+        {"", "Gear ratio 1st on Main Setup is empty; type a number from 0 to 652.79."},
+        {".",
+         "Gear ratio 1st on Main Setup: \".\" is not a number; use digits with at most one point, "
+         "from 0 to 652.79."},
+        {"3.7.1",
+         "Gear ratio 1st on Main Setup: \"3.7.1\" is not a number; use digits with at most one "
+         "point, from 0 to 652.79."},
+    };
+    const std::pair<const char*, std::function<void()>> presses[] = {
+        {"Send Map To Chip", [] { chooseMenu("idMenuSendToChip"); }},
+        {"Main Setup transfer", [] { clickButton("ID_BUTTON9"); }},
+    };
+    for (const auto& [text, message] : texts) {
+        for (const auto& [what, press] : presses) {
+            SCOPED_TRACE(std::string(what) + ", gear ratio 1st = \"" + text + "\"");
+            start();
+            connect();
+            setText("ID_TEXTCTRL11", text);
+            press();
+
+            ASSERT_EQ(messages.messages.size(), 1u) << messageTexts();
+            EXPECT_EQ(messages.messages[0].text, message);
+            EXPECT_TRUE(sim->received().empty()) << sim->received().size() << " bytes sent";
+        }
+    }
+}
+
 // With no controller to reach only the gauges move; the outcome says the transfer failed.
 TEST_F(TransfersWindow, WithoutAConnectionOnlyTheGaugesMove) {
     start();

@@ -1,11 +1,10 @@
-// Fields are checked before a transfer sends anything: text the numeric readers reject and
+// Fields are checked before a transfer sends anything: text that is not one plain number and
 // values their encoding cannot hold are refused with a message that names the field.
 
 #include "transfers/transfer_checks.h"
 
 #include <functional>
 
-#include "model/numeric_fields.h"
 #include "model/tuning_model.h"
 #include "transfer_test_support.h"
 #include "transfers/transfers.h"
@@ -26,8 +25,6 @@ struct Case {
     std::vector<std::string> problems;  // "caption: text", none when the edit is fine
 };
 
-const std::string kNotANumber = kNonNumericMessage;
-
 std::vector<Case> cases() {
     using F = A650eField;
     return {
@@ -39,10 +36,41 @@ std::vector<Case> cases() {
           "to 65279."}},
         {"letter O in an RPM field",
          [](ControlSettings& s) { s.maxRpmAfterGearDown = "40O0"; },
-         {"ERROR: " + kNotANumber + "\nField: \"Max RPM after gear down\" on Main Setup"}},
+         {"ERROR: Max RPM after gear down on Main Setup: \"40O0\" is not a whole number; use "
+          "digits only, from 0 to 65279."}},
+        {"decimal point in an RPM field",
+         [](ControlSettings& s) { s.maxRpmAfterGearDown = "4000.5"; },
+         {"ERROR: Max RPM after gear down on Main Setup: \"4000.5\" is not a whole number; use "
+          "digits only, from 0 to 65279."}},
+        {"empty RPM field",
+         [](ControlSettings& s) { s.gearUpRpm = ""; },
+         {"ERROR: Gear up when RPM > on Main Setup is empty; type a whole number from 0 to "
+          "65279."}},
         {"blank before a ratio",
          [](ControlSettings& s) { s.finalDriveRatio = " 3.26"; },
-         {"Message: " + kNotANumber + "\nField: \"Final Drive Ratio\" on Main Setup"}},
+         {"Message: Final Drive Ratio on Main Setup: \" 3.26\" is not a number; use digits with "
+          "at most one point, from 0 to 652.79."}},
+        {"comma in a ratio",
+         [](ControlSettings& s) { s.gearRatios[0] = "2,5"; },
+         {"Message: Gear ratio 1st on Main Setup: \"2,5\" is not a number; use a point for "
+          "decimals, e.g. 2.5"}},
+        {"comma in a ratio, 1,75",
+         [](ControlSettings& s) { s.gearRatios[1] = "1,75"; },
+         {"Message: Gear ratio 2nd on Main Setup: \"1,75\" is not a number; use a point for "
+          "decimals, e.g. 1.75"}},
+        {"empty ratio",
+         [](ControlSettings& s) { s.gearRatios[0] = ""; },
+         {"Message: Gear ratio 1st on Main Setup is empty; type a number from 0 to 652.79."}},
+        {"a point alone",
+         [](ControlSettings& s) { s.gearRatios[0] = "."; },
+         {"Message: Gear ratio 1st on Main Setup: \".\" is not a number; use digits with at most "
+          "one point, from 0 to 652.79."}},
+        {"two points",
+         [](ControlSettings& s) { s.gearRatios[0] = "3.7.1"; },
+         {"Message: Gear ratio 1st on Main Setup: \"3.7.1\" is not a number; use digits with at "
+          "most one point, from 0 to 652.79."}},
+        {"ratio with a trailing point", [](ControlSettings& s) { s.gearRatios[0] = "3."; }, {}},
+        {"ratio with a leading point", [](ControlSettings& s) { s.gearRatios[0] = ".75"; }, {}},
         {"ratio 652.79", [](ControlSettings& s) { s.gearRatios[0] = "652.79"; }, {}},
         {"ratio 652.80",
          [](ControlSettings& s) { s.gearRatios[7] = "652.80"; },
@@ -51,7 +79,8 @@ std::vector<Case> cases() {
           "652.79."}},
         {"transfer case -1",
          [](ControlSettings& s) { s.transferCaseRatio = "-1"; },
-         {"Message: " + kNotANumber + "\nField: \"Transfer Case Ratio\" on Main Setup"}},
+         {"Message: Transfer Case Ratio on Main Setup: \"-1\" is below 0; use a number from 0 to "
+          "652.79."}},
         {"road-speed constant 27.18",
          [](ControlSettings& s) {
              s.tyreWidthIndex = 24;  // 325/95 R23, 1 pulse, final drive 0.5
@@ -75,7 +104,11 @@ std::vector<Case> cases() {
           "from 0 to 255."}},
         {"A650E letter",
          a650e(F::LowTps21Pwm0, "3x"),
-         {"ERROR: " + kNotANumber + "\nField: \"TPS < 10 % 2->1 PWM@ 0% TPS\" on A650E"}},
+         {"ERROR: TPS < 10 % 2->1 PWM@ 0% TPS on A650E: \"3x\" is not a whole number; use digits "
+          "only, from 0 to 255."}},
+        {"A650E slope 1-2 empty",
+         a650e(F::Slope12, ""),
+         {"ERROR: Slope 1-2 on A650E is empty; type a whole number from 0 to 2559."}},
         {"ratio 2->1 2.55 and 1->2 2.55",
          [](ControlSettings& s) {
              s.a650eText(F::Shift21Ratio) = "2.55";
