@@ -21,15 +21,12 @@ using namespace std::chrono_literals;
 LinkStatus runWhile(gearBoxControllerFrame* frame, const std::function<void()>& during,
                     int afterMs = 300, const std::string& what = "Test operation") {
     std::atomic<bool> release{false};
+    wxTimer later;
+    later.Bind(wxEVT_TIMER, [&release](wxTimerEvent&) { release = true; });
     wxTimer timer;
     timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         during();
-        wxTimer* later = new wxTimer;
-        later->Bind(wxEVT_TIMER, [&release, later](wxTimerEvent&) {
-            release = true;
-            later->Stop();
-        });
-        later->StartOnce(afterMs);
+        later.StartOnce(afterMs);
     });
     timer.StartOnce(50);
     const auto result = frame->runner().runOnLink(
