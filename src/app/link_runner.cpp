@@ -7,6 +7,8 @@
 #include <wx/gauge.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #ifdef __WXGTK__
@@ -20,13 +22,31 @@ namespace {
 
 // Swallows the user's input (mouse, keys, buttons, menus) while an operation runs, so that no
 // second controller operation can start from a click; paint, timer and progress events pass.
+// Esc and the Cancel control stop the operation.
 class LinkInputFilter : public wxEventFilter {
 public:
-    LinkInputFilter() { wxEvtHandler::AddFilter(this); }
+    LinkInputFilter(wxWindow* cancelControl, std::function<void()> cancel)
+        : m_cancelControl(cancelControl), m_cancel(std::move(cancel)) {
+        wxEvtHandler::AddFilter(this);
+    }
     ~LinkInputFilter() override { wxEvtHandler::RemoveFilter(this); }
     int FilterEvent(wxEvent& event) override {
-        return event.GetEventCategory() == wxEVT_CATEGORY_USER_INPUT ? Event_Ignore : Event_Skip;
+        if (event.GetEventCategory() != wxEVT_CATEGORY_USER_INPUT) return Event_Skip;
+        const wxEventType type = event.GetEventType();
+        if (m_cancelControl && event.GetEventObject() == m_cancelControl && type == wxEVT_BUTTON) {
+            return Event_Skip;
+        }
+        if ((type == wxEVT_CHAR_HOOK || type == wxEVT_KEY_DOWN) &&
+            static_cast<wxKeyEvent&>(event).GetKeyCode() == WXK_ESCAPE) {
+            m_cancel();
+            return Event_Processed;
+        }
+        return Event_Ignore;
     }
+
+private:
+    wxWindow* m_cancelControl;
+    std::function<void()> m_cancel;
 };
 
 // Keeps the toolkit's own input handling (a check box toggling, typing into a field) away from
@@ -34,19 +54,21 @@ public:
 // which takes up to 250 ms each way and hides every gauge's fill for the length of a transfer.
 class NativeInputGrab {
 public:
-    explicit NativeInputGrab(wxWindow* frame) {
+    // `cancel`, when given, is the one control that still takes the mouse.
+    NativeInputGrab(wxWindow* frame, wxWindow* cancel) {
 #ifdef __WXGTK__
         m_sink = new wxWindow(frame, wxID_ANY, wxPoint(0, 0), wxSize(1, 1));
         m_sink->SetFocus();
-        gtk_grab_add(m_sink->GetHandle());
+        m_grabbed = cancel ? cancel : m_sink;
+        gtk_grab_add(m_grabbed->GetHandle());
 #else
-        m_disabler = std::make_unique<wxWindowDisabler>();
+        m_disabler = std::make_unique<wxWindowDisabler>(cancel);
         (void)frame;
 #endif
     }
     ~NativeInputGrab() {
 #ifdef __WXGTK__
-        gtk_grab_remove(m_sink->GetHandle());
+        gtk_grab_remove(m_grabbed->GetHandle());
         m_sink->Destroy();
 #endif
     }
@@ -56,6 +78,7 @@ public:
 private:
 #ifdef __WXGTK__
     wxWindow* m_sink = nullptr;
+    wxWindow* m_grabbed = nullptr;
 #else
     std::unique_ptr<wxWindowDisabler> m_disabler;
 #endif
@@ -97,14 +120,18 @@ SubmitOptions LinkRunner::submitOptions() {
     return options;
 }
 
-void LinkRunner::waitFor(const std::function<bool()>& ready) {
+void LinkRunner::waitFor(const std::string& what, const std::function<bool()>& ready) {
     // The loop runs from the start, so even a short operation never stalls painting; input is
     // held off until the operation is over.
-    LinkInputFilter noInputEvents;
+    LinkInputFilter noInputEvents(m_cancel, [this] { cancel(); });
     m_inputBlocked = true;
+    m_running = Running{what, std::chrono::steady_clock::now(), 0, false};
+    m_movedGauges.clear();
+    if (!what.empty()) showRunning();
+    if (m_cancel) m_cancel->Show();
     {
         wxWindow* focus = wxWindow::FindFocus();
-        NativeInputGrab noNativeInput(m_frame);
+        NativeInputGrab noNativeInput(m_frame, m_cancel);
         wxGUIEventLoop loop;
         wxEventLoopActivator activate(&loop);
         while (!ready()) {
@@ -116,10 +143,70 @@ void LinkRunner::waitFor(const std::function<bool()>& ready) {
         wxTheApp->ProcessPendingEvents();
         if (focus && focus != m_frame && !focus->IsBeingDeleted()) focus->SetFocus();
     }
+    if (m_cancel) m_cancel->Hide();
     m_inputBlocked = false;
+    // What waited for the operation (a close) runs once the handler that ran it is done.
+    for (auto& then : m_whenIdle) m_frame->CallAfter(std::move(then));
+    m_whenIdle.clear();
+}
+
+void LinkRunner::cancel() {
+    if (!m_inputBlocked || m_running.cancelled) return;
+    m_running.cancelled = true;
+    m_worker.stopCurrent();
+    if (!m_running.what.empty()) {
+        m_frame->SetStatusText(wxString::FromUTF8(m_running.what + ": stopping..."), 1);
+    }
+}
+
+void LinkRunner::setCancelControl(wxWindow* control) {
+    m_cancel = control;
+    m_cancel->Hide();
+    m_cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { cancel(); });
+}
+
+void LinkRunner::setRunningNote(const std::string& note) {
+    m_running.note = note;
+    if (m_inputBlocked && !m_running.what.empty()) showRunning();
+}
+
+void LinkRunner::whenIdle(std::function<void()> then) {
+    if (m_inputBlocked) {
+        m_whenIdle.push_back(std::move(then));
+    } else {
+        then();
+    }
+}
+
+void LinkRunner::showRunning() {
+    if (m_running.cancelled) return;
+    std::string text = m_running.what + "...";
+    if (m_running.percent > 0) {
+        text = m_running.what + ": " + std::to_string(m_running.percent) + "%";
+        // The time left, from the pace so far, once the pace means something.
+        const double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - m_running.started)
+                .count();
+        if (m_running.percent >= 5 && m_running.percent < 100) {
+            const long left = std::lround(elapsed * (100 - m_running.percent) / m_running.percent);
+            text += ", about " + std::to_string(left) + " s left";
+        }
+    }
+    text += m_running.note.empty() ? " (Esc or Cancel stops it)" : " - " + m_running.note;
+    const wxString shown = wxString::FromUTF8(text);
+    if (m_frame->GetStatusBar()->GetStatusText(1) != shown) m_frame->SetStatusText(shown, 1);
 }
 
 void LinkRunner::finish(const std::string& what, LinkStatus status, const LinkMessages& messages) {
+    // A lost line leaves no gauge halfway.
+    if (m_worker.state().lost) {
+        for (const std::string& name : m_movedGauges) {
+            if (auto* gauge = dynamic_cast<wxGauge*>(wxWindow::FindWindowByName(name, m_frame))) {
+                gauge->SetValue(0);
+            }
+        }
+    }
+    m_movedGauges.clear();
     for (const auto& message : messages) m_notifier().showMessage(message.text, message.caption);
     std::string outcome;
     if (!what.empty()) {
@@ -132,7 +219,10 @@ void LinkRunner::finish(const std::string& what, LinkStatus status, const LinkMe
                 if (!messages.empty()) outcome += " (" + messages.front().text + ")";
                 break;
             case LinkStatus::Stopped:
-                outcome = what + ": stopped";
+                outcome = m_running.cancelled
+                              ? what + ": cancelled at " + std::to_string(m_running.percent) +
+                                    "%; what was sent before the cancel stays in the controller"
+                              : what + ": stopped";
                 break;
         }
     }
@@ -144,7 +234,18 @@ void LinkRunner::setGauge(const Progress& progress) {
     if (!gauge) return;
     // wx asserts on values past the range; a value above it shows as full.
     const int range = gauge->GetRange();
-    gauge->SetValue(progress.value < 0 ? 0 : (progress.value > range ? range : progress.value));
+    const int value = progress.value < 0 ? 0 : (progress.value > range ? range : progress.value);
+    gauge->SetValue(value);
+    if (!m_inputBlocked) return;
+    if (std::find(m_movedGauges.begin(), m_movedGauges.end(), progress.gauge) ==
+        m_movedGauges.end()) {
+        m_movedGauges.push_back(progress.gauge);
+    }
+    // The share done is the furthest any gauge got; a gauge back at 0 has finished its part.
+    if (range > 0 && value > 0) {
+        m_running.percent = std::max(m_running.percent, value * 100 / range);
+    }
+    if (!m_running.what.empty()) showRunning();
 }
 
 void LinkRunner::connect(const std::string& portText) {

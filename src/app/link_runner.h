@@ -6,10 +6,12 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "link/link_worker.h"
 
 class wxFrame;
+class wxWindow;
 class Notifier;
 
 class LinkRunner {
@@ -27,13 +29,22 @@ public:
     template <class F>
     auto runOnLink(F operation, const std::string& what = "") {
         auto future = m_worker.submit(std::move(operation), submitOptions());
-        waitFor([&future] {
+        waitFor(what, [&future] {
             return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
         });
         auto result = future.get();
         finish(what, result.status, result.messages);
         return result;
     }
+    /** Stops the running operation between whole frames (Esc, the status bar's Cancel). */
+    void cancel();
+    /** The status bar's "Cancel" control: shown while an operation runs, and the one control
+     *  that takes a click meanwhile. */
+    void setCancelControl(wxWindow* control);
+    /** A line the status bar adds to the running operation's progress. */
+    void setRunningNote(const std::string& note);
+    /** Runs `then` once no operation runs: at once, or after the running one ended. */
+    void whenIdle(std::function<void()> then);
     /** True while a controller operation runs and the user's input is held off. */
     bool inputBlocked() const { return m_inputBlocked; }
     /** The link worker (streams, stop requests, state). */
@@ -57,7 +68,9 @@ public:
 
 private:
     SubmitOptions submitOptions();
-    void waitFor(const std::function<bool()>& ready);
+    void waitFor(const std::string& what, const std::function<bool()>& ready);
+    /** The running operation's name and progress in the status bar. */
+    void showRunning();
     void finish(const std::string& what, LinkStatus status, const LinkMessages& messages);
     /** Sets a gauge named by an operation's progress, clamped to the gauge's range. */
     void setGauge(const Progress& progress);
@@ -65,5 +78,19 @@ private:
     wxFrame* m_frame;
     std::function<Notifier&()> m_notifier;
     bool m_inputBlocked = false;
+    wxWindow* m_cancel = nullptr;
+    /** The operation running: its name, start, the share done and whether the user stopped
+     *  it. */
+    struct Running {
+        std::string what;
+        std::chrono::steady_clock::time_point started;
+        int percent = 0;
+        bool cancelled = false;
+        std::string note;
+    };
+    Running m_running;
+    /** Gauges the running operation moved, set back to 0 when the line is lost. */
+    std::vector<std::string> m_movedGauges;
+    std::vector<std::function<void()>> m_whenIdle;
     LinkWorker m_worker;
 };

@@ -43,6 +43,7 @@ void LiveSession::onReadStop() {
         m_liveReading = false;
         if (m_live) worker.stopStream();  // the stop-live sequence
         m_live.reset();
+        clearLiveData();
     }
 }
 
@@ -53,6 +54,7 @@ bool LiveSession::endStreams() {
     m_liveReading = false;
     setReadStopLabels("Start Reading");
     if (m_graph.streaming()) m_graph.streamEnded();
+    if (liveWasOn) clearLiveData();
     return liveWasOn;
 }
 
@@ -62,6 +64,7 @@ bool LiveSession::takeOverStream() {
     m_liveReading = false;
     m_live.reset();
     if (m_runner.worker().streaming()) m_runner.worker().stopStream(false);
+    if (wasOn) clearLiveData();
     return wasOn;
 }
 
@@ -89,6 +92,7 @@ void LiveSession::tick() {
     if (gone && m_streamGoneLastTick) {
         if (m_liveReading) setReadStopLabels("Start Reading");
         m_liveReading = false;
+        if (m_live) clearLiveData();
         m_live.reset();
         if (m_graph.streaming()) m_graph.streamEnded();
     }
@@ -119,6 +123,18 @@ void LiveSession::showLiveValues(const LiveValues& values) {
     pageShown(m_notebook->GetSelection());
     // The graphs mark the operating point; each repaints itself when its mark moved.
     for (const auto& page : m_pages) page->showLive(values, readouts);
+}
+
+void LiveSession::clearLiveData() {
+    m_liveReadouts.reset();
+    for (const auto& page : m_pages) {
+        page->clearReadouts();
+        page->clearLive();
+    }
+}
+
+void LiveSession::replayChanged(bool replaying) {
+    for (const auto& page : m_pages) page->showReplaying(replaying);
 }
 
 void LiveSession::pageShown(int index) {

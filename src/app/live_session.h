@@ -44,6 +44,10 @@ public:
     /** Shows one live frame's values: read-outs of the page shown, every page's live marks and
      *  readings. Frames of the live stream and rows of a replay both come here. */
     void showLiveValues(const LiveValues& values);
+    /** Live data stopped or a replay ended: read-outs, gauges and live marks are cleared. */
+    void clearLiveData();
+    /** A replay started (true) or ended: the pages know its rows are for display only. */
+    void replayChanged(bool replaying);
     /** Page `index` came to the front: it catches up with the read-outs of the frame shown
      *  last. */
     void pageShown(int index);

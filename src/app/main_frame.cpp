@@ -1,5 +1,6 @@
 #include "app/main_frame.h"
 
+#include <wx/button.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
@@ -93,6 +94,7 @@ gearBoxControllerFrame::gearBoxControllerFrame(wxWindow* parent, wxWindowID id,
     buildParts();
     buildMenus();
     buildStatusBar();
+    buildCancelControl();
     // The notebook gets the whole 937 x 750 client area, the menu bar and the status bar come
     // on top of it; the smallest window still leaves the pages 750 px less the menu bar.
     SetClientSize(937, 750);
@@ -219,6 +221,25 @@ void gearBoxControllerFrame::buildStatusBar() {
     m_statusBar->SetStatusWidths(2, widths);
 }
 
+void gearBoxControllerFrame::buildCancelControl() {
+    // "Cancel" at the right end of the outcome field, shown while an operation runs.
+    auto* control = new wxButton(m_statusBar, XRCID("ID_BUTTON_CANCEL_OPERATION"), "Cancel",
+                                 wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
+                                 wxDefaultValidator, "ID_BUTTON_CANCEL_OPERATION");
+    auto place = [this, control] {
+        wxRect field;
+        if (!m_statusBar->GetFieldRect(m_statusBar->GetFieldsCount() - 1, field)) return;
+        const wxSize size(control->GetBestSize().x, field.height);
+        control->SetSize(field.GetRight() - size.x, field.y, size.x, size.y);
+    };
+    place();
+    m_statusBar->Bind(wxEVT_SIZE, [place](wxSizeEvent& event) {
+        place();
+        event.Skip();
+    });
+    m_runner->setCancelControl(control);
+}
+
 void gearBoxControllerFrame::buildMenus() {
     auto* file = new wxMenu;
     file->Append(XRCID("idMenuQuit"), "Quit", "Quit the application");
@@ -260,6 +281,10 @@ void gearBoxControllerFrame::bindEvents() {
     onMenu("idMenuWebsite", [this] { onWebsite(); });
     onMenu("idMenuDisclaimer", [this] { onDisclaimer(); });
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+        if (m_runner->inputBlocked()) {
+            closeAfterOperation(event);
+            return;
+        }
         // The close box asks about unsaved changes as Quit does; a close that cannot be
         // refused (the session ends) goes without asking.
         if (event.CanVeto() && !m_session->confirmDiscardChanges()) {
@@ -271,6 +296,31 @@ void gearBoxControllerFrame::bindEvents() {
     m_notebook->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &gearBoxControllerFrame::onNotebookPageChanged,
                      this);
     m_history->watchPages();
+    holdMenuCommandsDuringOperations();
+}
+
+void gearBoxControllerFrame::holdMenuCommandsDuringOperations() {
+    // Bound last, so it runs before every other menu handler: a menu command or accelerator
+    // (Undo on Ctrl+Z comes through the toolkit's accelerators, past the input hold) waits for
+    // the operation to end, as the mouse does.
+    Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
+        if (!m_runner->inputBlocked()) event.Skip();
+    });
+}
+
+void gearBoxControllerFrame::closeAfterOperation(wxCloseEvent& event) {
+    // Nothing may be destroyed or asked while the operation waits on this window: the close
+    // waits for its end (Esc or Cancel end it sooner) and then goes as usual.
+    if (event.CanVeto()) event.Veto();
+    if (m_closePending) return;
+    m_closePending = true;
+    if (!event.CanVeto()) m_runner->cancel();
+    m_runner->setRunningNote("the window closes when it ends; Esc or Cancel stops it sooner");
+    const bool force = !event.CanVeto();
+    m_runner->whenIdle([this, force] {
+        m_closePending = false;
+        Close(force);
+    });
 }
 
 void gearBoxControllerFrame::onNotebookPageChanged(wxBookCtrlEvent& event) {

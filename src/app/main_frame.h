@@ -19,6 +19,7 @@ class wxNotebook;
 class wxPanel;
 class wxStatusBar;
 class wxBookCtrlEvent;
+class wxCloseEvent;
 class BackupController;
 class CalibrationSession;
 class Comparison;
@@ -100,6 +101,9 @@ private:
     void buildParts();
     void buildMenus();
     void buildStatusBar();
+    void buildCancelControl();
+    void holdMenuCommandsDuringOperations();
+    void closeAfterOperation(wxCloseEvent& event);
     void bindEvents();
     /** What the pages and parts get for their controller operations. */
     LinkAccess linkAccess();
@@ -133,4 +137,5 @@ private:
     std::unique_ptr<Comparison> m_comparison;
     std::unique_ptr<PageShortcuts> m_shortcuts;
     bool m_frameReady = false;
+    bool m_closePending = false;
 };

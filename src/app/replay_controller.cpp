@@ -96,6 +96,7 @@ bool ReplayController::startReplay(const std::string& path) {
     m_replay = std::make_unique<Session>(std::move(load.log), name);
     m_replay->clock.setSpeed(m_graph.replaySpeed());
     m_replay->lastTick = now();
+    m_live.replayChanged(true);
     if (m_replay->log.kind == ReplayKind::Graph) m_graph.startReplayChart();
     // Rows logged at 0 s show at once.
     showStep(newestOf(m_replay->clock.advance({})), false);
@@ -105,8 +106,12 @@ bool ReplayController::startReplay(const std::string& path) {
 void ReplayController::stopReplay() {
     if (!m_replay) return;
     const std::string name = m_replay->fileName;
+    const bool liveRows = m_replay->log.kind == ReplayKind::Live;
     m_replay.reset();
     m_graph.showReplay({});
+    // The fields showed the log, not the vehicle.
+    if (liveRows) m_live.clearLiveData();
+    m_live.replayChanged(false);
     m_frame->SetStatusText(wxString::FromUTF8("Replay of " + name + " stopped"), 1);
 }
 

@@ -36,7 +36,7 @@ public:
      *  log; a replay already running then goes on. Starting live reading or the graph stream
      *  ends a replay. */
     bool startReplay(const std::string& path);
-    /** Ends the replay; the read-outs and dots keep the last row shown. */
+    /** Ends the replay; the read-outs, gauges and dots it filled are cleared. */
     void stopReplay();
     bool replaying() const { return m_replay != nullptr; }
 

@@ -51,6 +51,7 @@ void InputSetupPage::setSelectorReading(int selector, int reading) {
 }
 
 void InputSetupPage::showLive(const LiveValues& values, const LiveReadouts&) {
+    if (m_replaying) return;
     for (int selector = 1; selector <= 4; ++selector) {
         setSelectorReading(selector, values.selectorReading[selector - 1]);
     }
@@ -62,6 +63,15 @@ int InputSetupPage::selectorStep(int selector) const {
 
 void InputSetupPage::onPress(int selector, WizardButton button) {
     Selector& s = m_selectors[selector - 1];
+    // A replayed log must never reach the controller as a selector position.
+    if (button == WizardButton::Set && m_replaying) {
+        m_link.notifier().showMessage(
+            "\"Set\" of selector " + std::to_string(selector) +
+                " on Input Setup needs live data from the controller; a replayed log is only "
+                "shown. Stop the replay, press \"Start Reading\" and press \"Set\" again.",
+            "Message");
+        return;
+    }
     SelectorInputs inputs;
     inputs.reading = s.lastReading;
     inputs.overdriveGearIndex = m_overdriveGear->GetSelection();

@@ -23,12 +23,14 @@ class InputSetupPage : public Page {
 public:
     InputSetupPage(wxWindow* page, TuningModel& model, LinkAccess link);
 
-    /** The last raw reading of selector 1..4 (0 to 255), as the live data gives it; "Set"
-     *  records it. */
+    /** The last raw reading of selector 1..4 (0 to 255) that came from the controller's live
+     *  data (0 until one came); "Set" records it. */
     int selectorReading(int selector) const;
     void setSelectorReading(int selector, int reading);
-    /** Keeps the selectors' readings for "Set". */
+    /** Keeps the selectors' readings for "Set"; replayed rows are not readings. */
     void showLive(const LiveValues& values, const LiveReadouts& readouts) override;
+    /** While a replay runs "Set" writes nothing and says it needs live data. */
+    void showReplaying(bool replaying) override { m_replaying = replaying; }
     /** The wizard step of selector 1..4; -1 while its wizard is not running. */
     int selectorStep(int selector) const;
 
@@ -49,4 +51,5 @@ private:
     std::array<Selector, 4> m_selectors{};
     wxChoice* m_overdriveGear;
     wxCheckBox* m_momentarySignal;
+    bool m_replaying = false;
 };

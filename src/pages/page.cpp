@@ -40,6 +40,23 @@ void Page::bindReadoutGauge(const char* name, LiveGauge gauge) {
 
 void Page::bindReadoutColour(const char* name, LiveBlink pair) {
     m_readoutColours.push_back({findControl<wxTextCtrl>(m_window, name), pair});
+    m_layoutColours.push_back(m_readoutColours.back().control->GetBackgroundColour());
+}
+
+void Page::clearReadouts() {
+    for (const auto& t : m_readoutTexts) {
+        if (!t.control->IsEmpty()) t.control->ChangeValue(wxString());
+    }
+    for (const auto& g : m_readoutGauges) {
+        if (g.control->GetValue() != 0) g.control->SetValue(0);
+    }
+    for (size_t i = 0; i < m_readoutColours.size(); ++i) {
+        wxTextCtrl* control = m_readoutColours[i].control;
+        if (control->GetBackgroundColour() != m_layoutColours[i]) {
+            control->SetBackgroundColour(m_layoutColours[i]);
+            control->Refresh();
+        }
+    }
 }
 
 void Page::showReadouts(const LiveReadouts& r) {

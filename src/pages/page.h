@@ -78,6 +78,15 @@ public:
      *  unchanged field is not redrawn. */
     void showReadouts(const LiveReadouts& readouts);
 
+    /** Live data stopped (Stop Reading, a replay ended, the line lost): the read-outs show
+     *  nothing, the gauges 0 and the fields the layout's colours. */
+    void clearReadouts();
+    /** Live data stopped: the graphs drop their live marks. */
+    virtual void clearLive() {}
+    /** A replay started (true) or ended. Replayed rows are shown, never taken as readings of
+     *  the controller. */
+    virtual void showReplaying(bool /*replaying*/) {}
+
     /** A read-out control and what it shows. */
     template <class Control, class Which>
     struct Readout {
@@ -148,6 +157,7 @@ private:
     std::vector<Readout<wxTextCtrl, LiveReadout>> m_readoutTexts;
     std::vector<Readout<wxGauge, LiveGauge>> m_readoutGauges;
     std::vector<Readout<wxTextCtrl, LiveBlink>> m_readoutColours;
+    std::vector<wxColour> m_layoutColours;  ///< of m_readoutColours, as the layout gave them
     wxButton* m_readStop = nullptr;
     std::vector<Tinted> m_tinted;
 };

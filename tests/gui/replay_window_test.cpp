@@ -8,6 +8,7 @@
 #include <wx/choice.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/gauge.h>
 #include <wx/image.h>
 #include <wx/notebook.h>
 #include <wx/slider.h>
@@ -29,6 +30,7 @@
 #include "live/live_csv.h"
 #include "model/notifier.h"
 #include "pages/graph_page.h"
+#include "pages/input_setup_page.h"
 #include "pages/shift_map_page.h"
 #include "tests/sim/port_test_pty.h"
 
@@ -228,7 +230,7 @@ TEST_F(ReplayWindow, RowsMoveTheLiveDotAndTheReadouts) {
         EXPECT_FALSE(named<wxWindow>(control)->IsThisEnabled()) << control;
     }
     tick(500ms);
-    EXPECT_EQ(text("ID_TEXTCTRL41"), std::to_string(kDrive[2].values.rpm)) << "the fields stay";
+    EXPECT_EQ(text("ID_TEXTCTRL41"), "") << "the fields showed the log: they are cleared";
 
     EXPECT_TRUE(pty.readMaster(1, 100).empty()) << "a replay sends nothing to the controller";
     EXPECT_TRUE(messages.messages.empty()) << messageTexts();
@@ -329,6 +331,45 @@ TEST_F(ReplayWindow, AFileOfAnotherShapeIsRefusedAndTheReplayGoesOn) {
     EXPECT_TRUE(frame->replay().replaying());
     EXPECT_EQ(status(), "Replaying drive.csv 0:00 / 0:02");
     std::remove(bad.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// A replayed selector reading is shown, never recorded: "Set" keeps the controller's reading
+// and says it needs live data; stopping the replay clears what it filled in.
+TEST_F(ReplayWindow, ReplayedRowsFeedNoWizardAndAreClearedAtTheEnd) {
+    LiveValues row = liveRow(71, 58, 3, 2500);
+    row.selectorReading = {150, 150, 150, 150};
+    std::ofstream(path, std::ios::binary) << liveCsvHeader() + liveCsvRow(0.0, row);
+    auto& inputSetup = frame->page<InputSetupPage>(kPageInputSetup);
+    frame->notebook()->SetSelection(kPageEconomyMap);
+    settle();
+    clickButton("ID_BUTTON_REPLAY_LOG");
+    ASSERT_TRUE(frame->replay().replaying()) << messageTexts();
+    tick(100ms);
+
+    EXPECT_EQ(inputSetup.selectorReading(1), 0) << "the start-up value stays";
+    clickButton("ID_BUTTON21");  // Start
+    const int step = inputSetup.selectorStep(1);
+    clickButton("ID_BUTTON22");  // Set
+    EXPECT_EQ(inputSetup.selectorStep(1), step);
+    EXPECT_NE(messageTexts().find("needs live data"), std::string::npos) << messageTexts();
+
+    const Page& economy = *frame->pages().at(kPageEconomyMap);
+    bool shown = false;
+    for (const auto& t : economy.readoutTexts()) shown |= !t.control->IsEmpty();
+    EXPECT_TRUE(shown) << "the replay filled the read-outs";
+    frame->replay().stopReplay();
+    for (const Page* page : {&economy, static_cast<const Page*>(&inputSetup)}) {
+        for (const auto& t : page->readoutTexts()) {
+            EXPECT_EQ(t.control->GetValue(), "") << t.control->GetName();
+        }
+        for (const auto& g : page->readoutGauges()) {
+            EXPECT_EQ(g.control->GetValue(), 0) << g.control->GetName();
+        }
+    }
 }
 
 }  // namespace
