@@ -51,8 +51,12 @@ bool BackupController::backupBeforeSending() {
     m_lastBackupPath.clear();
     const std::string portText = m_link.portText();
     const std::string folder = m_backupsFolder;
+    BackupReader reader = m_readBackup ? m_readBackup : [](LinkContext& c, const std::string& f) {
+        return backupControllerCalibration(c, f);
+    };
+    // Nothing set: the port could not be opened. Every other outcome is a BackupResult.
     auto result = m_runner.runOnLink(
-        [portText, folder](LinkContext& c) -> std::optional<BackupResult> {
+        [portText, folder, reader](LinkContext& c) -> std::optional<BackupResult> {
             if (!c.link.connected &&
                 !::connectToController(c.link, portText, comPortFileName, c.messages)) {
                 // No controller is reached, so nothing can be overwritten: the send itself
@@ -60,17 +64,44 @@ bool BackupController::backupBeforeSending() {
                 c.messages.messages.clear();
                 return std::nullopt;
             }
-            BackupResult backup = backupControllerCalibration(c, folder);
+            BackupResult backup;
+            try {
+                backup = reader(c, folder);
+            } catch (const std::exception& e) {
+                backup.reason = std::string("No backup was taken: ") + e.what();
+            } catch (...) {
+                backup.reason = "No backup was taken: the backup failed.";
+            }
             // The reason goes into the question instead of a message box of its own.
             if (!backup.ok) c.messages.messages.clear();
             return backup;
         },
         "Backup before Send Map To Chip");
-    if (!result.value || !*result.value) return true;
-    const BackupResult& backup = **result.value;
+    if (result.value && !*result.value) return true;
+    BackupResult backup;
+    if (result.value) {
+        backup = **result.value;
+    } else {
+        backup.reason = "No backup was taken: the read did not finish.";
+    }
     if (backup.ok) {
+        // What the read noted goes to the log and the status bar: no box stops the send.
         m_lastBackupPath = backup.path;
-        if (!backup.warning.empty()) m_link.notifier().showMessage(backup.warning, "Backup");
+        std::vector<std::string> notes;
+        if (!backup.notes.empty()) {
+            notes.push_back(std::to_string(backup.notes.size()) +
+                            (backup.notes.size() == 1 ? " value" : " values") +
+                            " the pages cannot show, noted in " + kBackupLogFileName);
+        }
+        if (backup.warning.find("Cannot delete") != std::string::npos) {
+            notes.push_back("old backups not deleted");
+        }
+        if (const FileResult logged = appendBackupLog(folder, backup.path, backup.notes);
+            !logged.ok) {
+            notes.push_back(std::string(kBackupLogFileName) + " not written: " + logged.reason);
+        }
+        m_lastBackupNote.clear();
+        for (const std::string& note : notes) m_lastBackupNote += "; " + note;
         return true;
     }
     const std::string question = "The controller's calibration could not be read for a backup:\n" +
@@ -83,8 +114,9 @@ bool BackupController::backupBeforeSending() {
 void BackupController::showLastBackup() {
     if (m_lastBackupPath.empty()) return;
     const std::string name = m_lastBackupPath.substr(m_lastBackupPath.find_last_of("/\\") + 1);
-    m_frame->SetStatusText(
-        m_frame->GetStatusBar()->GetStatusText(1) + " - backup " + wxString::FromUTF8(name), 1);
+    m_frame->SetStatusText(m_frame->GetStatusBar()->GetStatusText(1) + " - backup " +
+                               wxString::FromUTF8(name + m_lastBackupNote),
+                           1);
 }
 
 void BackupController::onRestoreBackup() {
@@ -104,9 +136,14 @@ void BackupController::onRestoreBackup() {
         for (const BackupEntry& b : backups) labels.Add(wxString::FromUTF8(b.label()));
         wxSingleChoiceDialog dialog(m_frame,
                                     "Backups of the controller's calibration, newest first.\n"
-                                    "The one chosen opens as Open Map from PC opens a file.",
+                                    "The one chosen opens as an untitled copy.",
                                     "Restore a backup", labels);
         if (dialog.ShowModal() == wxID_OK) chosen = backups[dialog.GetSelection()].path;
     }
-    if (chosen) m_session.openMapFromPc(*chosen);
+    if (!chosen) return;
+    // A copy: Save asks for a name, so the backup itself is never overwritten.
+    std::string name = chosen->substr(chosen->find_last_of("/\\") + 1);
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0)
+        name.resize(name.size() - 4);
+    m_session.openBackupCopy(*chosen, name);
 }

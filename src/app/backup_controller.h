@@ -27,7 +27,7 @@ public:
     void appendMenu(wxMenuBar* bar);
 
     /** "Restore a backup...": asks about unsaved changes, lists the backups and opens the one
-     *  chosen as Open Map from PC would. */
+     *  chosen as an untitled copy, so a Save never writes into the backups folder. */
     void onRestoreBackup();
     /** Picks one of the listed backups (newest first); nothing when the user cancels. */
     using BackupChooser =
@@ -36,6 +36,11 @@ public:
     /** A yes/no question (text, caption); true for yes. Tests answer instead of a dialog. */
     using QuestionAsker = std::function<bool(const std::string&, const std::string&)>;
     void setQuestionAsker(QuestionAsker asker) { m_askQuestion = std::move(asker); }
+
+    /** On the link: reads the controller into a backup in the folder given. Tests wrap the
+     *  real one (backupControllerCalibration) to make it fail in ways a controller cannot. */
+    using BackupReader = std::function<BackupResult(LinkContext&, const std::string& folder)>;
+    void setBackupReader(BackupReader reader) { m_readBackup = std::move(reader); }
 
     /** Where backups go; the XDG data folder unless a test puts them elsewhere. */
     void setBackupsFolder(std::string folder) { m_backupsFolder = std::move(folder); }
@@ -46,8 +51,10 @@ public:
     /** The backup the last Send Map To Chip took, if any. */
     const std::string& lastBackupPath() const { return m_lastBackupPath; }
 
-    /** On the link before Send Map To Chip: reads the controller into a backup. False when the
-     *  send must not go ahead (no connection, or the user declined to send without one). */
+    /** On the link before Send Map To Chip: reads the controller into a backup. A port that
+     *  cannot be opened skips it (nothing can be overwritten; the send reports the port); any
+     *  other failure asks whether to send without a backup. False when the send must not go
+     *  ahead. */
     bool backupBeforeSending();
     /** Names the last backup after the send's outcome in the status bar. */
     void showLastBackup();
@@ -60,8 +67,11 @@ private:
     wxMenuItem* m_backupItem = nullptr;
     BackupChooser m_chooseBackup;
     QuestionAsker m_askQuestion;
+    BackupReader m_readBackup;
     std::string m_backupsFolder;
     std::string m_settingsPath;
     bool m_backupBeforeSend = true;
     std::string m_lastBackupPath;
+    /** What the last backup noted: values the pages cannot show, old backups not deleted. */
+    std::string m_lastBackupNote;
 };

@@ -169,6 +169,15 @@ void CalibrationSession::onOpenMapFromPc() {
 }
 
 bool CalibrationSession::openMapFromPc(const std::string& path) {
+    return openMap(path, "Open Map from PC", "");
+}
+
+bool CalibrationSession::openBackupCopy(const std::string& path, const std::string& name) {
+    return openMap(path, "Restore a backup", "from backup " + name);
+}
+
+bool CalibrationSession::openMap(const std::string& path, const std::string& step,
+                                 const std::string& copyName) {
     const CalibrationState before = currentCalibration();
     ControlSettings settings = readControlSettings();
     const MapFileOpen opened = openMapFile(path, m_model, settings);
@@ -183,8 +192,12 @@ bool CalibrationSession::openMapFromPc(const std::string& path) {
     applyOpenedMap(opened.map, m_model, settings, m_solenoidTable);
     writeControlSettings(settings);
     showReplacedCalibration();
-    m_saved->opened(currentCalibration(), path);
-    m_events.stepTaken("Open Map from PC", before);
+    if (copyName.empty()) {
+        m_saved->opened(currentCalibration(), path);
+    } else {
+        m_saved->openedCopy(currentCalibration(), copyName);
+    }
+    m_events.stepTaken(step, before);
     m_events.replaced();
     if (const std::string problems = mapFileProblemsText(opened.map, path); !problems.empty()) {
         notifier().showMessage(problems, "Message");
@@ -237,10 +250,13 @@ void CalibrationSession::sendMapToChip(BackupController& backups) {
                                   [model = m_model, settings](LinkContext& c) {
                                       return sendAllToController(c, model, settings);
                                   });
+    // The map file is as it was: the title keeps its mark; the controller's state follows.
     if (sent.ok()) {
         m_saved->sent(sending);
-        m_events.changed();
+    } else {
+        m_saved->controllerUnknown();
     }
+    m_events.changed();
     backups.showLastBackup();
 }
 

@@ -61,11 +61,15 @@ public:
     CalibrationState currentCalibration() const;
     /** Puts an undone or redone calibration on screen. */
     void restore(const CalibrationState& state);
-    /** Whether the calibration differs from the one last opened, saved, loaded or sent. */
+    /** Whether the calibration differs from the one last opened, saved or loaded. */
     bool calibrationModified() const { return isModified(currentCalibration()); }
-    /** Whether `state` differs from the calibration last opened, saved, loaded or sent. */
+    /** Whether `state` differs from the calibration last opened, saved or loaded. */
     bool isModified(const CalibrationState& state) const {
         return m_saved && m_saved->isModified(state);
+    }
+    /** Whether the controller holds the calibration on screen, as of the last send or load. */
+    SavedStateTracker::Controller controllerState(const CalibrationState& current) const {
+        return m_saved ? m_saved->controller(current) : SavedStateTracker::Controller::NotKnown;
     }
     /** Path of the map file the calibration came from or went to; empty when none. */
     std::string filePath() const;
@@ -104,6 +108,11 @@ public:
      *  "PC MAP.txt" and runs the page-change routine. A file that cannot be used is reported
      *  with its name and changes nothing; false then. */
     bool openMapFromPc(const std::string& path);
+    /** "Restore a backup...": opens the backup at `path` as openMapFromPc does, but untitled
+     *  ("from backup NAME"), so Save asks for a name and the backup is never written. */
+    bool openBackupCopy(const std::string& path, const std::string& name);
+    /** What the title names: the map file, or where an untitled copy came from. */
+    std::string titleName() const { return m_saved ? m_saved->titleName() : std::string(); }
     /** "Save Map To PC": asks for a file, then saveMapToPc. */
     void onSaveMapToPc();
     /** Rebuilds the solenoid masks, checks every field and writes the map file at `path`;
@@ -118,6 +127,9 @@ private:
     /** After a load, an open or an undo: the controls that follow the model and the solenoid
      *  table. */
     void showReplacedCalibration();
+    /** Opens a map file; `copyName` empty opens it as the map file, else as an untitled copy
+     *  that the title names so. */
+    bool openMap(const std::string& path, const std::string& step, const std::string& copyName);
 
     wxFrame* m_frame;
     LinkRunner& m_runner;

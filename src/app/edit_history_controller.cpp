@@ -4,11 +4,13 @@
 #include <wx/eventfilter.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
+#include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
 #include "app/calibration_session.h"
 #include "app/link_runner.h"
 #include "app/page_table.h"
+#include "model/field_table.h"
 #include "version.h"
 
 namespace {
@@ -24,7 +26,8 @@ public:
     int FilterEvent(wxEvent& event) override {
         const wxEventType type = event.GetEventType();
         if (type == wxEVT_CHECKBOX || type == wxEVT_CHOICE || type == wxEVT_RADIOBUTTON ||
-            type == wxEVT_BUTTON || type == wxEVT_TEXT) {
+            type == wxEVT_BUTTON || type == wxEVT_TEXT || type == wxEVT_TEXT_ENTER ||
+            type == wxEVT_KILL_FOCUS) {
             m_notice(event);
         }
         return Event_Skip;
@@ -85,9 +88,18 @@ void EditHistoryController::noticeControlEvent(wxEvent& event) {
     const int page = pageOf(control);
     if (page < 0 || !m_pages[page]->editsCalibration()) return;
 
-    if (event.GetEventType() == wxEVT_TEXT) {
-        // Typing keeps the field's own undo; the title follows once the typing pauses long
-        // enough for the event queue to run.
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_KILL_FOCUS || type == wxEVT_TEXT_ENTER) {
+        // Focus leaving the field, or Enter, commits what was typed as one step.
+        if (m_typing && m_typing->field == control) commitTyping();
+        return;
+    }
+    if (type == wxEVT_TEXT) {
+        // While typing the field keeps its own undo; the step is taken when the text is
+        // committed, measured from the calibration before the first keystroke.
+        if (m_typing && m_typing->field != control) commitTyping();
+        if (!m_typing) m_typing = Typing{control, m_lastSeen};
+        // The title follows once the typing pauses long enough for the event queue to run.
         if (!m_titleRefreshPending) {
             m_titleRefreshPending = true;
             m_frame->CallAfter([this] {
@@ -104,12 +116,25 @@ void EditHistoryController::noticeControlEvent(wxEvent& event) {
     m_frame->CallAfter([this, name] { recordStep(name, m_lastSeen); });
 }
 
+void EditHistoryController::commitTyping() {
+    if (!m_typing) return;
+    const Typing typing = std::move(*m_typing);
+    m_typing.reset();
+    const FieldRow* row = fieldByControl(typing.field->GetName().utf8_string());
+    const int page = pageOf(typing.field);
+    const std::string name = row         ? row->label
+                             : page >= 0 ? std::string("typing on ") + kNotebookPages[page].tab
+                                         : std::string("typing");
+    recordStep(name, typing.before);
+}
+
 void EditHistoryController::recordStep(const std::string& name, const CalibrationState& before) {
     m_history.push(name, before, m_session.currentCalibration());
     refreshEditState();
 }
 
 void EditHistoryController::editStarted() {
+    commitTyping();
     if (!m_editBefore) m_editBefore = m_session.currentCalibration();
 }
 
@@ -144,6 +169,8 @@ void EditHistoryController::onRedo() {
 }
 
 void EditHistoryController::showRestored(const EditRestore& restored, const std::string& verb) {
+    // Typing not yet committed is measured afresh from the restored state.
+    m_typing.reset();
     m_session.restore(restored.state);
     refreshEditState();
     m_frame->SetStatusText(wxString::FromUTF8(verb + " " + restored.name), 1);
@@ -154,8 +181,17 @@ void EditHistoryController::refreshEditState() {
     if (!m_session.tracking()) return;
     m_lastSeen = m_session.currentCalibration();
     const wxString title = wxString::FromUTF8(
-        windowTitle(baseTitle(), m_session.filePath(), m_session.isModified(m_lastSeen)));
+        windowTitle(baseTitle(), m_session.titleName(), m_session.isModified(m_lastSeen)));
     if (m_frame->GetTitle() != title) m_frame->SetTitle(title);
+    // The status bar's last field: whether the controller holds what the window shows.
+    if (wxStatusBar* bar = m_frame->GetStatusBar();
+        bar && bar->GetFieldsCount() > kControllerStateField) {
+        const wxString controller =
+            wxString::FromUTF8(controllerStateText(m_session.controllerState(m_lastSeen)));
+        if (bar->GetStatusText(kControllerStateField) != controller) {
+            bar->SetStatusText(controller, kControllerStateField);
+        }
+    }
     m_undoItem->SetItemLabel(wxString::FromUTF8(m_history.undoLabel()) + "\tCtrl+Z");
     m_undoItem->Enable(m_history.canUndo());
     m_redoItem->SetItemLabel(wxString::FromUTF8(m_history.redoLabel()) + "\tCtrl+Y");

@@ -20,6 +20,9 @@ class wxMenuItem;
 class CalibrationSession;
 class LinkRunner;
 
+/** The status bar's field that says whether the controller holds the window's calibration. */
+inline constexpr int kControllerStateField = 2;
+
 class EditHistoryController : public EditListener {
 public:
     EditHistoryController(wxFrame* frame, CalibrationSession& session, const PageList& pages,
@@ -50,9 +53,12 @@ public:
 
 private:
     /** A page control changed (any control event inside the notebook, seen before its
-     *  handlers run): records its step, or refreshes the title for typed text, once the
-     *  handlers are done. */
+     *  handlers run): records its step once the handlers are done; typed text refreshes the
+     *  title and becomes a step when focus leaves the field or Enter is pressed. */
     void noticeControlEvent(wxEvent& event);
+    /** Records what was typed into the field being typed in as one step named after its
+     *  setting ("Gear ratio 2nd"); nothing when no typing is pending. */
+    void commitTyping();
     /** Puts an undone or redone state on screen. */
     void showRestored(const EditRestore& restored, const std::string& verb);
     /** The index of the page that holds `window`, or -1. */
@@ -70,6 +76,12 @@ private:
      *  change is measured against. */
     CalibrationState m_lastSeen;
     bool m_titleRefreshPending = false;
+    /** The text field being typed in and the calibration before its first keystroke. */
+    struct Typing {
+        wxWindow* field;
+        CalibrationState before;
+    };
+    std::optional<Typing> m_typing;
     std::unique_ptr<wxEventFilter> m_controlWatcher;
     wxMenuItem* m_undoItem = nullptr;
     wxMenuItem* m_redoItem = nullptr;

@@ -215,10 +215,11 @@ void gearBoxControllerFrame::buildParts() {
 }
 
 void gearBoxControllerFrame::buildStatusBar() {
-    m_statusBar = CreateStatusBar(2, wxSTB_DEFAULT_STYLE, XRCID("ID_STATUSBAR1"), "ID_STATUSBAR1");
-    // Connection on the left, the last operation's outcome on the right.
-    const int widths[] = {-2, -3};
-    m_statusBar->SetStatusWidths(2, widths);
+    m_statusBar = CreateStatusBar(3, wxSTB_DEFAULT_STYLE, XRCID("ID_STATUSBAR1"), "ID_STATUSBAR1");
+    // Connection on the left, the last operation's outcome, then whether the controller holds
+    // the window's calibration.
+    const int widths[] = {-2, -3, -1};
+    m_statusBar->SetStatusWidths(3, widths);
 }
 
 void gearBoxControllerFrame::buildCancelControl() {

@@ -255,9 +255,40 @@ BackupResult backupMemoryImage(const std::string& folder, const MemoryImage& ima
     const LoadedMap map =
         loadedMapFrom(image, defaultTuningModel(), ControlSettings{}, SolenoidTableState{});
     BackupResult result = writeBackup(folder, map, when);
-    if (const std::string problems = map.problemsMessage(); result.ok && !problems.empty())
+    if (const std::string problems = map.problemsMessage(); result.ok && !problems.empty()) {
         result.warning = problems + (result.warning.empty() ? "" : "\n" + result.warning);
+        for (const DecodeProblem& p : map.problems) result.notes.push_back(p.message);
+    }
     return result;
+}
+
+FileResult appendBackupLog(const std::string& folder, const std::string& backupPath,
+                           const std::vector<std::string>& notes) {
+    const std::string logPath = joinPath(folder, kBackupLogFileName);
+    std::vector<std::string> lines;
+    std::vector<uint8_t> bytes;
+    std::size_t size = 0;
+    if (readWholeFile(logPath, kSettingsReadLimit, bytes, size).ok && size <= kSettingsReadLimit) {
+        std::string line;
+        for (const uint8_t b : bytes) {
+            if (b == '\n') {
+                lines.push_back(line);
+                line.clear();
+            } else {
+                line += static_cast<char>(b);
+            }
+        }
+        if (!line.empty()) lines.push_back(line);
+    }
+    std::string entry = fs::u8path(backupPath).filename().u8string() + ": ";
+    if (notes.empty()) entry += "read whole";
+    for (std::size_t i = 0; i < notes.size(); ++i) entry += (i ? " " : "") + notes[i];
+    lines.push_back(entry);
+    const std::size_t keep = kBackupsKept * 4;
+    const std::size_t first = lines.size() > keep ? lines.size() - keep : 0;
+    std::string text;
+    for (std::size_t i = first; i < lines.size(); ++i) text += lines[i] + "\n";
+    return writeFileAtomically(logPath, text);
 }
 
 BackupResult backupControllerCalibration(LinkContext& context, const std::string& folder,

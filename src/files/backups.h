@@ -57,7 +57,17 @@ struct BackupResult {
     /** A backup was written but older ones could not be deleted (or the read noted values the
      *  pages cannot show); the backup stands. */
     std::string warning;
+    /** The values the read noted that the pages cannot show, one text each. */
+    std::vector<std::string> notes;
 };
+
+/** The log in the backups folder: one line per backup the window took, with what it noted. */
+inline constexpr const char* kBackupLogFileName = "backups.log";
+
+/** Appends "FILE: notes" (or "FILE: read whole") for the backup at `backupPath` to the log in
+ *  `folder`; the log keeps its newest kBackupsKept * 4 lines and is written whole. */
+FileResult appendBackupLog(const std::string& folder, const std::string& backupPath,
+                           const std::vector<std::string>& notes);
 
 /** Writes the map file of `map` (its masks rebuilt from its Solenoids page) into `folder` under
  *  the name of `when` (local time), adding "-2", "-3" ... if that name is taken, then deletes

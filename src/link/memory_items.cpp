@@ -310,8 +310,14 @@ void decodeItem(const ItemField& f, const MemoryImage& image, DecodedMemory& out
         case R::GearCount:
             f.field->modelInt(out.model, 0) = byte(0);
             if (!fieldAccepts(*f.field, byte(0))) {
-                report(0, "The controller holds " + std::to_string(byte(0)) +
-                              " gears; no gear-count button from 3 to 8 matches.");
+                // A fresh controller holds 0: said plainly rather than as a count of gears.
+                report(0, fieldQuotedName(*f.field) +
+                              (byte(0) == 0
+                                   ? " is not set on the controller"
+                                   : " is " + std::to_string(byte(0)) + " on the controller") +
+                              " (byte " + std::to_string(byte(0)) + " at address " +
+                              std::to_string(it.address) +
+                              "); no gear-count button from 3 to 8 matches.");
             }
             break;
         case R::ModelBytes:
@@ -328,6 +334,11 @@ void decodeItem(const ItemField& f, const MemoryImage& image, DecodedMemory& out
             const int size = static_cast<int>(f.field->choiceItems().size());
             if (index >= 0 && index < size) {
                 f.field->index(out.settings) = index;
+            } else if (byte(0) == 0 && index < 0) {
+                // Erased memory of a fresh controller, below the first entry.
+                report(0, fieldQuotedName(*f.field) +
+                              " is not set on the controller (byte 0 at address " +
+                              std::to_string(it.address) + "); kept as shown.");
             } else {
                 report(0, fieldQuotedName(*f.field) + " has no entry " + std::to_string(index) +
                               " (byte " + std::to_string(byte(0)) + " at address " +

@@ -144,23 +144,52 @@ SavedStateTracker::SavedStateTracker(CalibrationState startUp) : m_reference(std
 void SavedStateTracker::opened(const CalibrationState& state, const std::string& path) {
     m_reference = state;
     m_path = path;
+    m_untitled.clear();
 }
 
 void SavedStateTracker::saved(const CalibrationState& state, const std::string& path) {
     opened(state, path);
 }
 
+void SavedStateTracker::openedCopy(const CalibrationState& state, const std::string& name) {
+    opened(state, "");
+    m_untitled = name;
+}
+
 void SavedStateTracker::loaded(const CalibrationState& state) {
     m_reference = state;
     m_path.clear();
+    m_untitled.clear();
+    m_controller = state;
 }
 
 void SavedStateTracker::sent(const CalibrationState& state) {
-    m_reference = state;
+    m_controller = state;
+}
+
+void SavedStateTracker::controllerUnknown() {
+    m_controller.reset();
 }
 
 bool SavedStateTracker::isModified(const CalibrationState& current) const {
     return current != m_reference;
+}
+
+SavedStateTracker::Controller SavedStateTracker::controller(const CalibrationState& current) const {
+    if (!m_controller) return Controller::NotKnown;
+    return current == *m_controller ? Controller::InStep : Controller::Differs;
+}
+
+std::string controllerStateText(SavedStateTracker::Controller state) {
+    switch (state) {
+        case SavedStateTracker::Controller::InStep:
+            return "Controller: in step";
+        case SavedStateTracker::Controller::Differs:
+            return "Controller: differs";
+        case SavedStateTracker::Controller::NotKnown:
+            break;
+    }
+    return "Controller: not known";
 }
 
 std::string windowTitle(const std::string& title, const std::string& filePath, bool modified) {

@@ -124,21 +124,38 @@ public:
     /** Open Map from PC and Save Map To PC: `state` is the file's; the title names `path`. */
     void opened(const CalibrationState& state, const std::string& path);
     void saved(const CalibrationState& state, const std::string& path);
+    /** A restored backup: `state` is shown untitled, so Save asks for a name; it counts as
+     *  saved, as the backup holds it. The title shows `name` ("from backup ..."). */
+    void openedCopy(const CalibrationState& state, const std::string& name);
     /** Load Map From Chip: the controller's calibration; no map file holds it. */
     void loaded(const CalibrationState& state);
-    /** Send Map To Chip finished: the controller holds `state`; the file name stays. */
+    /** Send Map To Chip finished: the controller holds `state`. The map file is as it was, so
+     *  the saved state does not change. */
     void sent(const CalibrationState& state);
+    /** A send that did not finish: what the controller holds is not known. */
+    void controllerUnknown();
 
-    /** Whether `current` differs from the calibration last opened, saved, loaded or sent. */
+    /** Whether `current` differs from the calibration last opened or saved (or loaded). */
     bool isModified(const CalibrationState& current) const;
     /** Path of the map file the calibration was last opened from or saved to; empty after a
-     *  load and at start-up. */
+     *  load, a restored backup and at start-up. */
     const std::string& filePath() const { return m_path; }
+    /** What the title names: the map file, or what an untitled copy came from. */
+    const std::string& titleName() const { return m_path.empty() ? m_untitled : m_path; }
+
+    /** Whether the controller holds the calibration on screen, as of the last send or load. */
+    enum class Controller { NotKnown, InStep, Differs };
+    Controller controller(const CalibrationState& current) const;
 
 private:
     CalibrationState m_reference;
     std::string m_path;
+    std::string m_untitled;
+    std::optional<CalibrationState> m_controller;
 };
+
+/** "Controller: in step", "Controller: differs" or "Controller: not known". */
+std::string controllerStateText(SavedStateTracker::Controller state);
 
 /** Told when an edit in the window begins and when it is over, so that the window records the
  *  whole edit (a drag from press to release, a typed value, a key step) as one step. */

@@ -108,6 +108,12 @@ MainSetupPage::MainSetupPage(wxWindow* page, TuningModel& model, MainSetupAction
     findControl<wxButton>(page, "ID_BUTTON7")->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         onThrottle(false);
     });
+
+    // The window starts coherent: the port field names a port the drop-down offers (the
+    // remembered one replaces it later), and the gear count Save and Send use is ticked.
+    const std::vector<std::string> ports = m_portPicker->ports();
+    setPortText(ports.empty() ? std::string() : ports.front());
+    showGearCount(m_model.gearCount);
 }
 
 MainSetupPage::~MainSetupPage() = default;

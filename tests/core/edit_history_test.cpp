@@ -302,12 +302,20 @@ TEST(SavedStateTracker, ModifiedFollowsTheStateNotTheHandlers) {
     w.restore(history.undo(w.capture())->state);
     EXPECT_TRUE(tracker.isModified(w.capture()));
 
+    // A send leaves the file's state alone; the controller holds what was sent.
+    using Controller = SavedStateTracker::Controller;
+    EXPECT_EQ(tracker.controller(w.capture()), Controller::NotKnown);
     tracker.sent(w.capture());
-    EXPECT_FALSE(tracker.isModified(w.capture()));
+    EXPECT_TRUE(tracker.isModified(w.capture()));
+    EXPECT_EQ(tracker.controller(w.capture()), Controller::InStep);
     EXPECT_EQ(tracker.filePath(), "/home/tech/maps/economy.txt");
     loadFromController(w);
+    EXPECT_EQ(tracker.controller(w.capture()), Controller::Differs);
+    tracker.controllerUnknown();
+    EXPECT_EQ(tracker.controller(w.capture()), Controller::NotKnown);
     tracker.loaded(w.capture());
     EXPECT_FALSE(tracker.isModified(w.capture()));
+    EXPECT_EQ(tracker.controller(w.capture()), Controller::InStep);
     EXPECT_EQ(tracker.filePath(), "");
     tracker.opened(w.capture(), "sport.txt");
     EXPECT_EQ(tracker.filePath(), "sport.txt");

@@ -730,6 +730,26 @@ TEST(MemoryItems, BlankAndErasedMemoriesReportEveryByteNoControlCanShow) {
     }
 }
 
+// Erased memory of a fresh controller is said plainly, by setting and byte.
+TEST(MemoryItems, UnsetValuesOfAFreshControllerAreSaidPlainly) {
+    MemoryImage image;
+    image.fill(0);
+    std::map<unsigned, std::string> messages;
+    for (const DecodeProblem& p : decodeMemoryImage(image).problems)
+        messages[p.address] = p.message;
+    for (const unsigned address : {646u, 1012u}) {
+        const std::string& m = messages[address];
+        EXPECT_NE(m.find("\" on "), std::string::npos) << m;
+        EXPECT_NE(m.find(" is not set on the controller (byte 0 at address " +
+                         std::to_string(address) + "); kept as shown."),
+                  std::string::npos)
+            << m;
+    }
+    EXPECT_EQ(messages[368],
+              "\"Number of gears\" on Main Setup is not set on the controller (byte 0 at address "
+              "368); no gear-count button from 3 to 8 matches.");
+}
+
 TEST(MemoryItems, RefusedChoiceNamesTheSettingAndTheIndex) {
     MemoryImage image = imageOf(defaultTuningModel(), ControlSettings{});
     image[379] = 200;

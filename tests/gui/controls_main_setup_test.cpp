@@ -6,7 +6,9 @@
 #include <wx/radiobut.h>
 
 #include "control_table.h"
+#include "link/connection.h"
 #include "model/control_settings.h"
+#include "pages/port_picker.h"
 
 namespace {
 
@@ -20,6 +22,10 @@ const char kRatiosTip[] = "These ratios are used to validate gear shifts, ensure
 
 TEST(ControlsMainSetup, MainSetupPage) {
     restartFrame();
+    // The port field starts with the remembered port, else the drop-down's first, else empty.
+    const std::vector<std::string> ports = testFrame()->portPicker().ports();
+    const std::string startPort =
+        readLastPortName(comPortFileName).value_or(ports.empty() ? std::string() : ports.front());
     const std::string page = "ID_PANEL6";
     const auto text = wxCLASSINFO(wxStaticText);
     const auto field = wxCLASSINFO(wxTextCtrl);
@@ -68,7 +74,7 @@ TEST(ControlsMainSetup, MainSetupPage) {
         {"ID_PANEL12", page, panel, "", 456, 24, 256, 112},
         {"ID_STATICTEXT36", "ID_PANEL12", text, "Number of pulses", 64, 22},
         {"ID_STATICTEXT37", "ID_PANEL12", text, "per rev X2", 72, 39},
-        {"ID_TEXTCTRL4", page, field, "COM0", 720, 32, 168, 21},
+        {"ID_TEXTCTRL4", page, field, startPort, 720, 32, 168, 21},
         {"ID_BUTTON3", page, button, "Connect", 720, 56, 88, 23, FontKind::Button},
         {"ID_BUTTON13", page, button, "Disconnect", 808, 56, 104, 23, FontKind::Button},
         {"ID_BUTTON1", page, button, "Read/Stop", 720, 96, 192, 28, FontKind::Button},

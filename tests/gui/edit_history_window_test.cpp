@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,44 @@ TEST_F(EditHistoryWindow, UndoTakesBackOnlyWhatItsStepChanged) {
     EXPECT_TRUE(markedModified()) << "the typed ratio is still unsaved: " << title();
 }
 
+// Focus leaving a field, or Enter, commits what was typed: one step named after the setting,
+// and Redo is cleared.
+TEST_F(EditHistoryWindow, ACommittedTextChangeIsOneStepNamedAfterItsSetting) {
+    const struct {
+        const char* name;
+        wxEventType commit;
+    } cases[] = {{"focus leaves", wxEVT_KILL_FOCUS}, {"Enter", wxEVT_TEXT_ENTER}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startWindow();
+        const std::string field = gearRatioControl(2);
+        const std::string start = text(field);
+        dragEconomyPoint();
+        chooseMenu(wxID_UNDO, Then::Settle);
+        ASSERT_TRUE(frame->history().editHistory().canRedo());
+
+        typeText(field, "2.2");
+        typeText(field, "2.25");
+        wxWindow* window = named<wxWindow>(field);
+        if (c.commit == wxEVT_KILL_FOCUS) {
+            wxFocusEvent event(wxEVT_KILL_FOCUS, window->GetId());
+            event.SetEventObject(window);
+            window->HandleWindowEvent(event);
+        } else {
+            sendCommand(window, wxEVT_TEXT_ENTER, 0);
+        }
+        settle();
+        EXPECT_EQ(frame->history().editHistory().undoCount(), 1u);
+        EXPECT_EQ(frame->history().editHistory().undoLabel(), "Undo Gear ratio 2nd");
+        EXPECT_FALSE(frame->history().editHistory().canRedo());
+
+        chooseMenu(wxID_UNDO, Then::Settle);
+        EXPECT_EQ(text(field), start);
+        chooseMenu(wxID_REDO, Then::Settle);
+        EXPECT_EQ(text(field), "2.25");
+    }
+}
+
 TEST_F(EditHistoryWindow, TheTitleNamesTheFileAndMarksChanges) {
     EXPECT_FALSE(markedModified()) << title();
     typeText("ID_TEXTCTRL10", "3.21");
@@ -303,13 +342,18 @@ TEST_F(EditHistoryWindow, NothingUnsavedMeansNoQuestion) {
     chooseMenu("idMenuSendToChip", Then::Settle);
     chooseMenu("idMenuLoadFromChip", Then::Settle);
     EXPECT_EQ(questions, 0);
-    // What was loaded counts as saved; so does what was sent.
+    // What was loaded counts as saved, and the controller holds it.
     EXPECT_FALSE(markedModified()) << title();
+    EXPECT_EQ(statusText(kControllerStateField), "Controller: in step");
     dragEconomyPoint();
+    EXPECT_EQ(statusText(kControllerStateField), "Controller: differs");
+    // What was sent is in the controller, not in a map file: the mark stays and Quit asks.
     chooseMenu("idMenuSendToChip", Then::Settle);
-    EXPECT_FALSE(markedModified()) << title();
+    EXPECT_TRUE(markedModified()) << title();
+    EXPECT_EQ(statusText(kControllerStateField), "Controller: in step");
+    answer = Answer::Discard;
     frame->onQuit();
-    EXPECT_EQ(questions, 0);
+    EXPECT_EQ(questions, 1);
     EXPECT_TRUE(wxPendingDelete.Member(frame));
     frame = nullptr;
     settle();
@@ -357,16 +401,51 @@ TEST_F(EditHistoryWindow, SendMapToChipBacksUpWhatItOverwrites) {
     EXPECT_EQ(frame->backups().lastBackupPath(), backups[0].path);
     EXPECT_EQ(fileBytes(backups[0].path), fileBytes(expected.path));
     const std::string status = testFrame()->statusBar()->GetStatusText(1).utf8_string();
-    EXPECT_EQ(status, "Send Map To Chip: done - backup " + backups[0].fileName);
+    // The controller's first map left one setting unset; the backup notes it.
+    EXPECT_EQ(status, "Send Map To Chip: done - backup " + backups[0].fileName +
+                          "; 1 value the pages cannot show, noted in backups.log");
     EXPECT_NE(sim->memory(), memory) << "map B was sent after the backup";
 
-    // Restore a backup opens it as Open Map from PC would.
+    // Restore a backup opens a copy of it; the sent map is in no map file, so it asks first.
+    answer = Answer::Discard;
     frame->backups().setBackupChooser([](const std::vector<BackupEntry>& listed) {
         return std::optional<std::string>(listed.front().path);
     });
     chooseMenu("idMenuRestoreBackup", Then::Settle);
     EXPECT_EQ(windowAsMapFile(), fileBytes(backups[0].path));
-    EXPECT_EQ(frame->history().editHistory().undoLabel(), "Undo Open Map from PC");
+    EXPECT_EQ(frame->history().editHistory().undoLabel(), "Undo Restore a backup");
+}
+
+TEST_F(EditHistoryWindow, ARestoredBackupOpensAsAnUntitledCopy) {
+    const std::string folder = frame->backups().backupsFolderPath();
+    LoadedMap read;
+    read.model = defaultTuningModel();
+    read.model.gearCount = 5;
+    const BackupResult taken = writeBackup(folder, read, 1000000000);
+    ASSERT_TRUE(taken.ok) << taken.reason;
+    const std::vector<uint8_t> backupBytes = fileBytes(taken.path);
+    const std::string stem = listBackups(folder).front().fileName.substr(0, 19);
+    frame->backups().setBackupChooser([](const std::vector<BackupEntry>& listed) {
+        return std::optional<std::string>(listed.front().path);
+    });
+    chooseMenu("idMenuRestoreBackup", Then::Settle);
+    EXPECT_EQ(windowAsMapFile(), backupBytes);
+    EXPECT_EQ(title(), "Quorvex Transmission Controller V1.06 - from backup " + stem);
+    EXPECT_EQ(frame->session().filePath(), "");
+
+    // Save after an edit asks for a name; the backups folder is left as the backup wrote it.
+    typeText("ID_TEXTCTRL10", "3.21");
+    path = file("copy.txt");
+    fileDialogs = 0;
+    chooseMenu("idMenuSaveMap", Then::Settle);
+    EXPECT_EQ(fileDialogs, 1);
+    EXPECT_EQ(title(), "Quorvex Transmission Controller V1.06 - " + testName() + "-copy.txt");
+    EXPECT_EQ(fileBytes(taken.path), backupBytes);
+    EXPECT_EQ(listBackups(folder).size(), 1u);
+    answer = Answer::Save;
+    typeText("ID_TEXTCTRL10", "3.22");
+    EXPECT_TRUE(frame->session().confirmDiscardChanges());
+    EXPECT_EQ(fileBytes(taken.path), backupBytes);
 }
 
 TEST_F(EditHistoryWindow, TheBackupsFolderKeepsTheNewest) {
@@ -403,8 +482,70 @@ TEST_F(EditHistoryWindow, AFailedBackupReadAsksWhetherToSendWithoutOne) {
         EXPECT_NE(asked.find("could not be read for a backup"), std::string::npos) << asked;
         EXPECT_EQ(sim->memory() != memory, sendAnyway) << "the controller was written";
         EXPECT_TRUE(listBackups(frame->backups().backupsFolderPath()).empty());
-        EXPECT_EQ(markedModified(), !sendAnyway) << title();
+        EXPECT_TRUE(markedModified()) << "a send saves no map file: " << title();
+        EXPECT_EQ(statusText(kControllerStateField),
+                  sendAnyway ? "Controller: in step" : "Controller: not known");
     }
+}
+
+// Only a port that cannot be opened goes on without a backup; a backup that fails in any
+// other way asks, as a failed read does.
+TEST_F(EditHistoryWindow, OnlyAnUnusablePortSkipsTheBackupQuestion) {
+    const struct {
+        const char* name;
+        bool portOpens;
+        bool asks;
+    } cases[] = {{"port cannot be opened", false, false}, {"backup throws", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.portOpens) {
+            startController();
+        } else {
+            named<wxTextCtrl>("ID_TEXTCTRL4")->ChangeValue(file("no-such-port"));
+        }
+        frame->backups().setBackupBeforeSend(true);
+        frame->backups().setBackupReader([](LinkContext& context, const std::string& folder) {
+            BackupResult read = backupControllerCalibration(context, folder);
+            throw std::runtime_error("the disk went away");
+            return read;
+        });
+        std::string asked;
+        frame->backups().setQuestionAsker([&](const std::string& question, const std::string&) {
+            asked = question;
+            return false;
+        });
+        const std::vector<uint8_t> memory = sim ? sim->memory() : std::vector<uint8_t>{};
+        chooseMenu("idMenuSendToChip", Then::Settle);
+        EXPECT_EQ(!asked.empty(), c.asks) << asked;
+        if (c.asks) {
+            EXPECT_NE(asked.find("the disk went away"), std::string::npos) << asked;
+            EXPECT_EQ(sim->memory(), memory) << "declined: nothing was sent";
+        } else {
+            EXPECT_NE(statusText(1).find("Send Map To Chip"), std::string::npos) << statusText(1);
+        }
+    }
+}
+
+// A fresh controller holds values the pages cannot show: the backup notes them in the status
+// bar and its log line, and no box stops the send.
+TEST_F(EditHistoryWindow, AFreshControllersBackupNotesItsUnsetValuesWithoutABox) {
+    startController();
+    frame->backups().setBackupBeforeSend(true);
+    const std::vector<uint8_t> fresh = sim->memory();
+    chooseMenu("idMenuSendToChip", Then::Settle);
+    EXPECT_TRUE(messages.messages.empty()) << messages.messages.front().text;
+    EXPECT_NE(sim->memory(), fresh) << "the map was sent";
+    const std::vector<BackupEntry> backups = listBackups(frame->backups().backupsFolderPath());
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(statusText(1), "Send Map To Chip: done - backup " + backups[0].fileName + "; 3 " +
+                                 "values the pages cannot show, noted in backups.log");
+    const std::vector<uint8_t> log =
+        fileBytes(frame->backups().backupsFolderPath() + "/" + kBackupLogFileName);
+    const std::string line(log.begin(), log.end());
+    EXPECT_EQ(line.rfind(backups[0].fileName + ": ", 0), 0u) << line;
+    EXPECT_NE(line.find("is not set on the controller"), std::string::npos) << line;
+    EXPECT_NE(line.find("kept as shown"), std::string::npos) << line;
+    EXPECT_EQ(line.find("ID_"), std::string::npos) << line;
 }
 
 TEST_F(EditHistoryWindow, TheBackupSettingIsKept) {

@@ -50,14 +50,17 @@ TEST(MainWindow, StartUpState) {
     EXPECT_GE(frame->GetMinSize().x, 973);
     EXPECT_TRUE(frame->frameReady());
 
-    EXPECT_EQ(named<wxTextCtrl>("ID_TEXTCTRL4")->GetValue(), "COM0");
+    // No remembered port: the first port the drop-down lists, or nothing; never "COM0".
+    const std::vector<std::string> ports = frame->portPicker().ports();
+    EXPECT_EQ(named<wxTextCtrl>("ID_TEXTCTRL4")->GetValue(), ports.empty() ? "" : ports.front());
     EXPECT_FALSE(frame->runner().link().connected);
     EXPECT_FALSE(named<wxCheckBox>("ID_CHECKBOX172")->GetValue());
     EXPECT_EQ(named<wxTextCtrl>("ID_TEXTCTRL6")->GetToolTip(), nullptr) << "tips start off";
     EXPECT_EQ(frame->session().model().gearCount, 3);
+    // The button ticked is the gear count Save and Send use.
     for (int i = 1; i <= 6; ++i) {
         const std::string name = "ID_RADIOBUTTON" + std::to_string(i);
-        EXPECT_FALSE(named<wxRadioButton>(name.c_str())->GetValue()) << name;
+        EXPECT_EQ(named<wxRadioButton>(name.c_str())->GetValue(), i + 2 == 3) << name;
     }
     EXPECT_TRUE(named<wxRadioButton>("ID_RADIOBUTTON10")->GetValue());
     EXPECT_EQ(frame->session().model().economyMap.size(), 16u);
