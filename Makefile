@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Two entry points: `make run` and `make test`. Both install what a fresh Debian
 # machine lacks, then configure and build with CMake.
 

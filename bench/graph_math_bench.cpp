@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of the maths behind one drag step of each graph: the motion that moves the dot, and the
 // fits and samples the next paint of that graph needs.
 

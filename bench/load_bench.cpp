@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Load Map From Chip against the simulated controller paced as a 9600 baud line. The ratio
 // compares the wall time of a load with the least the line allows: every byte sent and
 // received (quit bytes, request, dump of addresses 0 to 1025) at ten bits a byte, plus the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Verified sends against the simulated controller paced as a 9600 baud line. The ratio compares
 // the wall time with the least the line allows: every byte that crossed it in either direction
 // at ten bits a byte, plus the 200 ms pauses (after entering programming mode, before each dump

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli_support.h"
 
 #ifndef _WIN32  // the Windows twins are in cli_support_win32.cpp

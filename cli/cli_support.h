@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What every tcu-cli command shares: exit statuses, the argument parser, opening the port,
 // printing the core's messages, the progress bar and stopping on Ctrl-C.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows twins of the console and file checks of cli_support.cpp: Ctrl-C through the console's
 // control handler, the progress bar on a console with escape sequences, the output folder check.
 #ifdef _WIN32

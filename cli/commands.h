@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The commands of tcu-cli. Each takes the arguments after its name and returns the exit status.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tcu-cli diff: what differs between two PC map files, or between a map file and a controller.
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tcu-cli log: the live stream (or the graph stream) decoded into comma-separated rows.
 
 #ifndef _WIN32

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tcu-cli read, tcu-cli dump, and the load they and verify share.
 
 #include <cstdio>

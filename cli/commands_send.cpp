@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tcu-cli send, tcu-cli verify.
 
 #include <chrono>

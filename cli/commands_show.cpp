@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tcu-cli show: a PC map file in readable units.
 
 #include <cmath>

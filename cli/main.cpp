@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tcu-cli: the headless tool. Talks to a controller (or tcu-sim) without the window, through
 // the same core functions the window uses.
 

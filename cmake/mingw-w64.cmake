@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross build for 64-bit Windows with Debian's MinGW-w64 toolchain.
 # The posix thread flavour is used: the core needs std::thread and std::mutex.
 # TCU_WINDOWS_PREFIX (cache variable or environment) is where the static expat, libpng

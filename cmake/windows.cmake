@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows build (cross-compiled with cmake/mingw-w64.cmake): tcu-cli.exe, tcu-tuner.exe
 # and the wx-free unit tests, all statically linked. The simulated controller and everything
 # that needs it (the window's --demo, the simulator tests) stay Linux programs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: arbitrary line bytes through the live and graph frame parsers, split into
 // reads as the input's first byte chooses. Nothing may crash or trip a sanitizer; the frames
 // found must be those of one search over the whole input, whatever the split; every byte is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: opening arbitrary bytes as a PC map file. Nothing may crash or trip a
 // sanitizer; a refusal must say why; and a map that opens and saves again must open to a map
 // that saves to the same bytes.

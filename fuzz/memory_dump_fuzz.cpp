@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bytes from the controller's line: the dump parser, fed in pieces of any size, and the
 // decoding of what it (or any 1026 bytes) yields into the window's model.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: arbitrary bytes as a log file to replay. Nothing may crash or trip a
 // sanitizer; a log that is accepted has as many rows of its kind as times, never decreasing,
 // and a replay clock over it reaches its end at every speed.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the program icon as PNG files for the desktop's icon theme.
 
 The picture and its sizes are those of tools/windows/make_icon.py (the same drawing as the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Byte logic of the simulated transmission controller: programming mode, write frames, memory
 // dump, stream switches and throttle calibration, and the stream frames of the simulated

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tcu-sim: a simulated transmission controller on a pseudo-terminal, for trying the tuner and
 // the command-line tool without a vehicle.
 

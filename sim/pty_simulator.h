@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The simulated controller on a pseudo-terminal: a worker thread reads what the tool sends,
 // runs it through ControllerCore, and writes replies and stream frames back.

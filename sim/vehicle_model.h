@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The vehicle behind the simulated controller: a repeating drive (the throttle pattern), road
 // speed that follows the throttle and the gear, the gear chosen from the economy map held in the

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Fails when a source file includes a layer above its own.
 
 Layers, lowest first: platform, model, math, link, transfers, files, live, graphs, pages, app.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Reports overlapping and clipped controls in a `tcu-tuner --dump-widgets` file.
 
 Usage: tools/check_layout.py [--button-width-slack N] WIDGETS.jsonl [PARENT_NAME ...]

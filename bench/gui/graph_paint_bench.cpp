@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of painting the shift-map and RPM graphs: each page's axes and graph drawn completely
 // into off-screen bitmaps, one drag step (the motion's maths plus the repaint of the graph it
 // moved), and the whole window repainted by the toolkit with a graph page in front. Needs a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Live data in the window against the simulated controller, run as its own process (tcu-sim
 // beside this program) paced at 9600 baud, so that the CPU time measured is the tool's alone.
 // Live reading stays on for TCU_LIVE_BENCH_SECONDS (default 15 s; the counts scale with it,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Paint cost of the PWM channel graphs and the oil graphs, each painted completely into an
 // off-screen bitmap, and of one drag step: the motion handler (the editing maths and the
 // read-out) followed by the repaint of the page's graphs. Run under Xvfb.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Send Map To Chip from the window into a simulated controller paced at 9600 baud:
 //  - wall_over_wire: the wall time from the menu command until the controller has received
 //    every byte, over the wire time of those bytes (10 bits each at 9600 baud) plus the 200 ms

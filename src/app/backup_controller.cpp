@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/backup_controller.h"
 
 #include <wx/choicdlg.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Backups of the controller's calibration: the setting that takes one before Send Map To Chip
 // overwrites the controller, the backup itself (read on the link, written into the backups

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/calibration_session.h"
 
 #include <wx/filedlg.h>
@@ -199,6 +200,10 @@ bool CalibrationSession::openMap(const std::string& path, const std::string& ste
     }
     m_events.stepTaken(step, before);
     m_events.replaced();
+    // A classic file (or one from an older version) lacks some settings: they keep their values.
+    if (const std::string kept = keptSettingsText(opened.map); !kept.empty()) {
+        m_frame->SetStatusText(wxString::FromUTF8(kept), 1);
+    }
     if (const std::string problems = mapFileProblemsText(opened.map, path); !problems.empty()) {
         notifier().showMessage(problems, "Message");
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The calibration the window edits: the model, the Solenoids page's table and the settings
 // that live in the page controls, whether it differs from the one last opened, saved, loaded

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window's command-line options. --help and --version are answered before the toolkit
 // starts, so they work without a display.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "Compare with map file..." and "Stop comparing": another map file opened read-only. Every
 // graph draws its lines in grey under the current ones, and the page fields whose value

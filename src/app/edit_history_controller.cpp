@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/edit_history_controller.h"
 
 #include <wx/accel.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Undo and redo of every edit in the window, and the title's modified mark. Steps are recorded
 // three ways, each measured as the calibration before and after: graph edits through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How the window runs controller operations: on the link worker, while a nested event loop
 // keeps the window painting and moves the gauges the operation names, with the user's input

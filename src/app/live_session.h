@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Live data in the window: "Read/Stop", the line's one stream slot (the live stream or the
 // Graph page's stream), and the liveTimer tick that shows the newest live frame (read-outs on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/main_frame.h"
 
 #include <wx/button.h>
@@ -43,6 +44,15 @@ void MessageBoxNotifier::showMessage(const std::string& text, const std::string&
 }
 
 namespace {
+
+const char kLicence[] =
+    "This program is free software: you can redistribute it and/or modify it under the terms of "
+    "the GNU General Public License as published by the Free Software Foundation, either version "
+    "3 of the License, or (at your option) any later version (GPL-3.0-or-later).\n\n"
+    "This program is distributed in the hope that it will be useful, but WITHOUT ANY WARRANTY; "
+    "without even the implied warranty of MERCHANTABILITY or FITNESS FOR A PARTICULAR PURPOSE. "
+    "See the GNU General Public License for more details: the file LICENSE that comes with the "
+    "program, or https://www.gnu.org/licenses/.";
 
 const char kDisclaimer[] =
     "DISCLAIMER: THE SOFTWARE IS PROVIDED ''AS IS'', WITHOUT WARRANTY OF ANY KIND, EXPRESS OR "
@@ -255,6 +265,7 @@ void gearBoxControllerFrame::buildMenus() {
     file->Append(XRCID("idMenuDisconnect"), "Disconnect");
     auto* support = new wxMenu;
     support->Append(XRCID("idMenuWebsite"), "Website");
+    support->Append(XRCID("idMenuAbout"), "About", "The program's version and licence");
     auto* disclaimer = new wxMenu;
     disclaimer->Append(XRCID("idMenuDisclaimer"), "Disclaimer");
 
@@ -273,6 +284,7 @@ void gearBoxControllerFrame::bindEvents() {
             wxEVT_MENU, [handler](wxCommandEvent&) { handler(); }, XRCID(item));
     };
     onMenu("idMenuQuit", [this] { onQuit(); });
+    onMenu("idMenuAbout", [this] { onAbout(); });
     onMenu("idMenuConnect", [this] { connectToController(); });
     onMenu("idMenuDisconnect", [this] { disconnect(); });
     onMenu("idMenuSendToChip", [this] { m_session->sendMapToChip(*m_backups); });
@@ -400,6 +412,10 @@ void gearBoxControllerFrame::onEnableTips(bool enable) {
 void gearBoxControllerFrame::onWebsite() {
     m_notifier->showMessage("Download tutorials, manuals and the latest software at our website. ",
                             websiteAddress());
+}
+
+void gearBoxControllerFrame::onAbout() {
+    m_notifier->showMessage(std::string("tcu-tuner ") + TCU_VERSION + "\n\n" + kLicence, "About");
 }
 
 void gearBoxControllerFrame::onDisclaimer() {

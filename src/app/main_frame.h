@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one main window: the notebook of eleven pages built from the page layouts, the menus,
 // the status bar and the timers, and the parts that do the window's jobs, wired together.
@@ -93,6 +94,8 @@ public:
     void onEnableTips(bool enable);
     void onWebsite();
     void onDisclaimer();
+    /** Support / About: the version and the licence. */
+    void onAbout();
     /** The notebook's page-change routine for the page shown; a load and an open run it too. */
     void onPageChanged();
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Keyboard page shortcuts: a held S, M, P, A, I, O or E key brings its page to the front. They
 // act only while the window is active, no operation holds the input off and the keyboard focus

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Tab order of the main notebook: each page's panel name (its layout's root) and tab text.
 

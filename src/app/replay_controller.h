@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Replaying a log written by tcu-cli log: "Replay log..." and the replay controls of the Graph
 // page, the replay clock paced by the liveTimer, and each due row shown through the path live

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/review_tools.h"
 
 #include <wx/app.h>

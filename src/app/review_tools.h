@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Review outputs of the window: page screenshots and a dump of every window.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "Enable user tips": GTK 3 has no working global switch, so every tool tip of the layouts is
 // collected once and given to, or taken from, every control.

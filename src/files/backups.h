@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Backups of the controller's calibration, taken before Send Map To Chip overwrites it, and the
 // tool's own settings file.

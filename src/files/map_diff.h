@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Comparing two calibrations item by item, as a PC map file holds them: every setting, shift
 // point, RPM point, curve point and solenoid cell whose stored value differs, named and shown in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The extension block of a PC map file. The classic 621 bytes have no room for some settings the
 // controller holds (the CH9 column of the solenoid table, the converter teeth, the A650E slopes,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The PC map file: the whole calibration and the settings of the Main Setup and A650E pages as
 // 621 bytes at fixed offsets, with no header, length or checksum. Graph points are stored in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The wx side of a draggable curve graph: attaches to a plain panel from a page layout, paints it
 // through a buffer, and turns its mouse events into press / motion / release of an editor. The

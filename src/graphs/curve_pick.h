@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The pick rule shared by every graph: the nearest dot strictly closer than 100 px, measured in
 // single precision; of equally near dots the earlier candidate wins.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Exact values for the selected dot of a graph. The dot is shown in the units the user reads;
 // typed values become the pixel nearest to them that the map file and the controller hold, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "graphs/exact_value_panel.h"
 
 #include <wx/button.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The dialog of a dot's exact values: a number field per axis in the graph's units, a line that
 // tells what will be stored (kept up to date while the user types), OK and Cancel. Text that is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "graphs/graph_chart_panel.h"
 
 #include <wx/dcclient.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Graph page's chart: the one graph drawn incrementally. Each plotted sample adds its
 // segments and the eraser bar to a chart bitmap that lives as long as the panel; a paint only

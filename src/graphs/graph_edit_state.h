@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Selection and scroll state shared by every draggable graph. A press on a graph that picks
 // points clears pickArmed; a release on any graph panel sets it again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Editing maths of the oil-temperature graphs: the sensor calibration curve (degrees C over
 // volts) and the three compensation curves (percent over degrees C), their samples, markers and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The two graphs of the Oil Compensation page: the sensor calibration (degrees C over volts) and
 // the compensation curves (percent over degrees C), with the pointer read-out of a drag.

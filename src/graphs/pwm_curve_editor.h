@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Editing maths of the PWM solenoid curves: the drawn line A and duty cubic, and the dragging of
 // both kinds of dots. The lines and the cubic themselves are fitted in math/pwm_curve_fits.h.

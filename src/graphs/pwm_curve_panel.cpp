@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "graphs/pwm_curve_panel.h"
 
 #include <wx/dc.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The two graphs of a PWM channel page: the TPS curve (lines A and B) and the duty curve (the
 // cubic through five dots). Drawing and dragging work on the model's curves of one channel.

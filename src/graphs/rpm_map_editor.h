@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Editing maths of the RPM shift map: picking, dragging a dot confined between its neighbours,
 // the read-outs and the live dot.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The RPM shift graph on screen: buffered paint of the two lines, and the mouse handed to
 // RpmMapEditor. The page writes the read-outs.

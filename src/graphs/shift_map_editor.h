@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Editing maths of the economy and sport shift maps: which lines are in use, picking, dragging
 // with pushed neighbours, the read-outs, the speed-axis scroll and the tyre diameter.

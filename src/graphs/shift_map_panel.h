@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The economy and sport shift-map graphs on screen: buffered paint of the map, and the mouse
 // handed to ShiftMapEditor. The page around the graph writes the read-outs.

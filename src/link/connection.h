@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Connecting and disconnecting: the port field's text, "COMPORT.txt", and the quit bytes.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Programming primitives. The controller never answers; robustness comes from repetition:
 // mode commands go out ten times, every write frame four times.
 

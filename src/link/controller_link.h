@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The link to one controller (port plus connected flag) and the programming primitives.
 // Every transfer runs enterProgramMode, any number of writeByteAt, leaveProgramMode.

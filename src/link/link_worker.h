@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One thread that owns the link to the controller and runs controller operations on it, one at
 // a time, in the order they were submitted. The window submits an operation and keeps painting

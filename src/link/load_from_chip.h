@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Load Map From Chip: the controller's memory read back in one block, and what a complete
 // memory image puts into the window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading the controller's memory dump: after the read request the controller sends, for each
 // address from 0 upward, 0x0D, the memory byte, 0x0A. The frames carry no address, so a byte's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The rule by which each memory item's bytes are formed and read back, and the transfer that
 // writes it; which setting it holds, and that setting's accessor, come from the field table.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where each item of the calibration lives in the controller's memory and how its bytes are
 // encoded. The transfers write by this table and Load Map From Chip reads by it, so no address

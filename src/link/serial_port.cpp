@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // POSIX termios implementation of SerialPort. Every operating-system call of the serial line
 // lives in this file.
 #ifndef _WIN32  // the Windows twin is serial_port_win32.cpp

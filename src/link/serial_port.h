@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one wrapper through which every byte between the tool and the controller passes.
 // serial_port_common.cpp holds what both systems share; every operating-system call lives in

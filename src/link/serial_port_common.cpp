@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parts of SerialPort both systems share: the name checks before a device is opened, the
 // record of a failure, the loops of Write and Read, the COM name rule and the failure line.
 

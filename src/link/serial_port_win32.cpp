@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Win32 implementation of SerialPort: CreateFileA on \\.\NAME, the device-control record and
 // time-outs of the design, synchronous ReadFile/WriteFile, ClearCommError for the queues.
 // Every operating-system call of the serial line on Windows lives in this file.

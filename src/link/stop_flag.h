@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A stop request shared between the thread that runs a controller operation and the threads
 // that may ask it to stop. Waits on it end early when a stop is requested.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Finds the controller's stream frames in the bytes read from the line, however the reads split
 // them. A frame is recognised by its fixed bytes alone (its data bytes are not checked):

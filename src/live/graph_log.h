@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Graph page's data: the twelve channels of a graph frame, where each is plotted on the
 // 904 x 308 chart, the sweep across it, the log line of every plotted sample and the log file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Decoded stream frames as comma-separated rows for spreadsheets and log viewers: a header
 // naming each quantity with its unit, then one row per frame with its time in seconds.

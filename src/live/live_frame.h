@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The live frame's values, decoded, and the texts, colours and gauge values the pages show.
 // Stored values stay in km/h and degrees C; the units change the texts only.

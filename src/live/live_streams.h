@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The live and graph streams as the link worker runs them. Each slice waits for input with
 // WaitReadable (never a busy loop), feeds what arrived to the frame parser and hands every

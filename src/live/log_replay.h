@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A log written by `tcu-cli log` read back for replaying: its rows become the values the live
 // or graph stream would have delivered, and a replay clock says which rows are due as wall

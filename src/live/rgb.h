@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A colour as three 0..255 components, for the read-outs and traces the pages draw.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The bytes that switch the controller's live and graph streams on and off. The controller
 // never answers them; each command is repeated so that one lost byte does not lose it.

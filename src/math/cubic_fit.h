@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Least-squares cubic through a handful of points, as the PWM duty curves and the oil curves
 // use it: Y = a0 + a1 X + a2 X^2 + a3 X^3.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The oil-temperature graphs' dots in their own units: the sensor calibration curve (degrees C
 // over volts) and the three compensation curves (percent over degrees C), the cubics fitted

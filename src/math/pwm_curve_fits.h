@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The fitted values of a PWM solenoid channel, from its curves in panel pixels: the two straight
 // lines of its TPS curve and the cubic through its duty curve.

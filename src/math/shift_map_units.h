@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The shift maps beyond their graph: which lines a gearbox uses, and the engine speed a road
 // speed gives in a gear with the tyre and final drive set.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Truncation toward zero of the graph maths, safe for any double.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Settings that live only in page controls (Main Setup, A650E, Input Setup). At the moment of
 // use the page reads its controls into this struct; after a load the page writes it back. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Undo and redo of the calibration, and whether the calibration on screen is the one last opened,
 // saved, loaded or sent.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How calibration values become the bytes the controller and the map file hold, and back.
 // Integer divisions truncate toward zero. Every encoder returns the value handed to the writer,

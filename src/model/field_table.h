@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One row per calibration setting: its key, the label and page the user knows it by, the
 // control that holds it (none for settings the model holds), the one accessor into TuningModel

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The names of the regions of controller memory. Their addresses and encodings are in
 // link/memory_layout.h; the field table (model/field_table.h) names the items that hold each

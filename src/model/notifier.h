@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Messages to the user go through one interface: the window shows a message box,
 // the CLI prints, tests record.

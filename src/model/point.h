@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Graph data lives in the pixels of the panel that edits it: x to the right, y downwards.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The two layouts of a PWM channel page as data: which controls each one shows, hides or moves,
 // and where. The wx page walks the list and applies it; nothing here knows about windows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Solenoids page and the function side of the four PWM channel pages as data, and the rules
 // that run when a cell is clicked. A click, opening a map file and loading from the controller

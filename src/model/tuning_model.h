@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The calibration the user edits, transfers, reads back and saves. Graph data are kept in the
 // pixel coordinates of the panel that edits them; conversion to controller units happens only

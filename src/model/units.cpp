@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/units.h"
 
 std::array<int, 3> speedAxisLabels(int speedOffset, float speedFactor) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Display units. Stored and transferred values are always km/h and degrees C; the unit choice
 // changes captions, axis labels and read-outs only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A650E page: the table of PWM settings of the A650E gearbox and its transfer. The table's
 // texts live only in the fields; the page reads them into ControlSettings and writes them back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // ERR Log page: the controller's error codes and "Clear Codes".
 

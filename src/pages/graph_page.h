@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Graph page: the controller's graph stream plotted as a sweeping chart of twelve channels and
 // logged one text line per plotted sample; Start/Stop, the "Spacing" slider, "Clear " and Save.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Input Setup page: the four selector calibration wizards (Start/SKIP, Set, reading gauge and
 // prompt each) and the overdrive settings, which live only in their controls. Each press gives

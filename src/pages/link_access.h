@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How a page talks to the controller: through the window's link runner, which runs the
 // operation on the link worker while the window keeps painting, moves the gauges the operation

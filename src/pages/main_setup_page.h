@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Main Setup page: keeps gearCount, lockupEnabled, the tyre values and the pulses per
 // revolution in step with the page's controls; everything else stays in the controls. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Oil Compensation page: the calibration and compensation graphs, their temperature axes
 // (relabelled by the unit choice), the curve buttons and the transfer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The base of every notebook page. What the window does for all pages alike goes through these
 // hooks: the calibration in and out of the controls, the graphs, the live read-outs, the unit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The small drop-down beside the port field: lists the serial ports found on this machine and
 // puts the chosen one into the field. Typing a name into the field works as before.

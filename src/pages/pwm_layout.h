@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Puts a PWM channel page into the layout and caption the solenoid table gives it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // PWM Solenoids page: the inner notebook of channels 6 to 9, each with its TPS and duty graph,
 // "Make Digital" box and transfer, and the page's progress gauge.

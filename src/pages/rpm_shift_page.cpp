@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "pages/rpm_shift_page.h"
 
 #include <wx/button.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // RPM Shift page: the RPM shift graph with the axes around it, its read-outs and its transfer.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Economy Map and Sport Map pages: one class for both, told apart by their control names. Both
 // graphs share the window's GraphEditState: one selection and one speed-axis scroll ("<<",

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Solenoids page: the table of solenoids energised per gear and its transfer. Every click runs
 // the table's rule on the window's SolenoidTableState and the row masks of the model, then the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Checked lookup of the controls built from the page layouts. A missing or mistyped name is a
 // programming error: it stops with a message naming the control instead of failing later.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The steps of whole-file reads and writes, the same on both systems; the system calls they
 // make are in file_calls.cpp and file_calls_win32.cpp.
 

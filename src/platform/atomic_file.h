@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whole-file reads and writes for the files the tool keeps on the PC. A write goes to a
 // temporary file in the target's folder and is renamed over the target once it is complete and

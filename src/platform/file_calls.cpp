@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/file_calls.h"
 #ifndef _WIN32  // the Windows twin is file_calls_win32.cpp
 

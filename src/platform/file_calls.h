@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The operating-system calls whole-file reads and writes are made of; atomic_file.cpp holds the
 // steps. file_calls.cpp is the POSIX half, file_calls_win32.cpp the Windows one. A call that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Win32 twin of file_calls.cpp. Paths are UTF-8 (the programs run with the UTF-8 code page)
 // and are opened through the wide-character calls.
 #ifdef _WIN32

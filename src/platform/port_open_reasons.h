@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Why a serial port did not open, in the terms a user can act on, and the words for each reason.
 // The system files of the serial port only map their error numbers to a reason.

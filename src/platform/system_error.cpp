@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/system_error.h"
 #ifndef _WIN32  // the Windows twin is system_error_win32.cpp
 

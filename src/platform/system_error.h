@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The operating system's own words for an error number. system_error.cpp is the POSIX half,
 // system_error_win32.cpp the Windows one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Win32 twin of system_error.cpp: the system's message in UTF-8, whatever the code page.
 #ifdef _WIN32
 

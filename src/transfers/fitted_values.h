@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Bytes of the fitted values the PWM and oil transfers compute (line slopes and intercepts,
 // cubic coefficients). Products are formed exactly in double precision and truncated toward

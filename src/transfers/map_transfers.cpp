@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Economy, sport and RPM shift map transfers.
 
 #include "link/controller_link.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Oil Compensation "Transfer": the calibration and compensation dots and the fitted cubics.
 
 #include "link/memory_layout.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PWM channel transfer: the points of the TPS and duty curves, the two lines of the TPS curve and
 // the cubic through the duty curve.
 

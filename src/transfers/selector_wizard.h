@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The calibration of the throttle pedal and of the four selector inputs. The throttle commands
 // are link operations of their own. A selector wizard is a small state machine on the page: each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Send Map To Chip, and Clear Codes.
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "transfers/send_plan.h"
 
 #include "link/controller_link.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What Send Map To Chip writes, address by address, without a controller: the send runs through
 // the same transfers on a link that records its bytes instead of sending them, and the bytes are

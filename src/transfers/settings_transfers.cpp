@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Main Setup, Solenoids and A650E transfers.
 
 #include <cctype>

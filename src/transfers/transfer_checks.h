@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Checks of the typed fields a transfer sends, run before anything goes out. A field that is not
 // a number, or whose value its encoding cannot hold, would otherwise reach the controller as 0

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One transfer on the link: the programming primitives, the page gauge, and what the user is
 // told when the line fails or a stop arrives. After the first failure nothing more is sent and

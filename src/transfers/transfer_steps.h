@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The transfers without their field checks, each under the name its messages use, so that Send
 // Map To Chip can chain them under its own name. The public transfers check the fields first.

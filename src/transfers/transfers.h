@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Writing the calibration into the controller. Each transfer sends its items through the
 // programming primitives in the order, with the repetitions and in the programming-mode stretches

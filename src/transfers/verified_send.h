@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Sends that end verified. The controller never answers a write, so after a send the tool reads
 // the memory back and compares it with what must be there: what the send wrote at the addresses

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "math/cubic_fit.h"
 
 #include <gtest/gtest.h>

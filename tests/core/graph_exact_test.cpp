@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exact values and key steps for the selected dot of every graph: typed values in the user's
 // units, the pixel the map file keeps, the drag rules they go through, and one stored step.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stream frames as CSV rows: the header names every column with its unit, and the rows carry
 // the decoded values in km/h and degrees C.
 

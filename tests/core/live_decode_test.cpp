@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decoding the live frame into its values and the read-outs the pages show: units, characters,
 // the blinking "S3" and "S4" pairs and the gauges.
 

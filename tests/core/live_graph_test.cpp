@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Graph page's data: channel values and chart rows of a graph frame, the sweep, the log
 // line of each plotted sample, the page-change rule, saving the log, and the stream bytes.
 

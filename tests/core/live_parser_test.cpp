@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stream frame parser: frames split anywhere between reads, noise and corrupted frames
 // between them, and the same result as one search over the whole byte string.
 

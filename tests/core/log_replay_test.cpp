@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Logs of `tcu-cli log` read back for replaying: rows written by the CSV writer come back as the
 // values the streams deliver, files of any other shape are refused by file and line, and the
 // replay clock hands out the due rows at 1x, 4x and 16x, after a seek and while paused.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The extension block after the classic 621 bytes of a PC map file.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The memory dump as the controller sends it, spoilt in the ways a serial line spoils it, and
 // what a complete image puts into the window.
 

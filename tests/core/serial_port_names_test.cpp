@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port drop-down's names, from a made-up /dev and /sys.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows twins of the operating-system files: port names, Open's codes and reasons, a
 // named pipe as a line, whole-file writes. Built only for Windows (run under Wine by
 // `make test-windows`); the Linux files have their own tests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // --help and --version are answered before the toolkit starts; values of options are not
 // mistaken for them.
 

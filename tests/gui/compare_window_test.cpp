@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Compare with map file..." and "Stop comparing": the compared file reaches every graph panel,
 // the fields that differ are tinted with the other value in their tool tip, nothing of the
 // calibration changes, and stopping gives everything back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Walks a page's table of controls built from its layout: kind, parent, text, place, size, font
 // and tool tip of each, then checks that no shown control of the page overlaps a sibling, leaves

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Controls of the "Oil Compensation" page as its layout builds them.
 
 #include <gtest/gtest.h>

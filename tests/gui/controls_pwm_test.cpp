@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Controls of the "PWM Solenoids" page as its layout builds them: the channel notebook with its
 // four near-identical channel pages, the progress gauge and the off-screen help box.
 

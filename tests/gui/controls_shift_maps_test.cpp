@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Controls of the "Economy Map" and "Sport Map" pages as their layouts build them.
 
 #include <gtest/gtest.h>

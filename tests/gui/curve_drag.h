@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers of the curve-graph tests: printing points, finding a graph and showing its page so
 // that it can take the mouse. The mouse events themselves come from graph_mouse.h.

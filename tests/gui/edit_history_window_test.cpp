@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Never losing a calibration in the window: undo and redo of each kind of step, the title's
 // modified mark, the question before Quit, the close box, Open Map from PC and Load Map From
 // Chip, and the backup Send Map To Chip takes of what it overwrites.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exact values on every graph: a double click on a dot (or Enter) opens the dialog, typed values
 // go through the graph's drag and are kept as stored; the arrow keys move the selected dot one
 // stored step. The dialog is answered by a scripted asker that types into the real dialog.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Mouse input for the graph panels, delivered through the panels' own handlers as the toolkit
 // would deliver a user's press, motions and release.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dragging on the Oil Compensation graphs through the panels' own mouse handlers: which dots a
 // press may pick by the check boxes, the read-out of a drag, "Set Curve", and the compensation
 // graph's cached curves behind their refit flags.

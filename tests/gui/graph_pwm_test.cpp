@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dragging on the PWM channel graphs through the panels' own mouse handlers: the TPS dots keep
 // their columns, the duty dots their limits, a release outside the panel still ends the drag,
 // and "Make Digital" keeps its bit.

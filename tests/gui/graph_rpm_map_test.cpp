@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RPM Shift graph driven through its mouse handlers: dots confined between their neighbours,
 // the pointer's read-outs, the drag range and the selection shared with the shift maps.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Economy and Sport Map graphs driven through their mouse handlers: picking, dragging with
 // pushed neighbours, the read-outs of both pages, the speed-axis scroll and what gets drawn.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shared harness of the GUI tests: one wx application under Xvfb, frames built on demand, and
 // the user's actions on named controls, raised as the events the toolkit would deliver.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Live data in the window: Read/Stop against the simulated controller with the exact bytes, the
 // read-outs of frames written byte for byte onto a line, a transfer pausing and resuming the
 // stream, the Graph page's Start/Stop, page change and Save, and the keyboard page shortcuts.

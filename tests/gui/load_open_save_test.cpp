@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Load Map From Chip, Save Map To PC and Open Map from PC through the window: what Send Map To
 // Chip wrote comes back into the model and every control, a saved map opens into the same
 // window, and a load or an open that cannot be used changes nothing.
@@ -476,6 +477,31 @@ TEST_F(MapWindow, AnOpenedMapWithAnUnknownChoiceKeepsThatChoice) {
     EXPECT_NE(messages.messages[0].text.find("Tire Size"), std::string::npos) << messageTexts();
     EXPECT_EQ(named<wxChoice>("ID_CHOICE1")->GetSelection(), 4);
     EXPECT_EQ(text("ID_TEXTCTRL6"), "4501");
+}
+
+// Settings the classic layout has no room for travel in the extension block; a classic file
+// leaves them as they are and the status bar names them.
+TEST_F(MapWindow, TheExtensionBlockKeepsWhatTheClassicLayoutCannotHold) {
+    startWindow();
+    choose("ID_CHOICE6", 8);  // Torque Converter Teeth 18
+    const std::string saved = path("teeth.txt");
+    answer = saved;
+    chooseMenu("idMenuSaveMap");
+    ASSERT_EQ(messageTexts(), "");
+    const std::vector<uint8_t> bytes = fileBytes(saved);
+    writeBytes(path("classic.txt"),
+               std::vector<uint8_t>(bytes.begin(), bytes.begin() + kMapFileSize));
+
+    choose("ID_CHOICE6", 2);
+    EXPECT_TRUE(frame->session().openMapFromPc(saved));
+    EXPECT_EQ(named<wxChoice>("ID_CHOICE6")->GetStringSelection(), "18");
+
+    choose("ID_CHOICE6", 2);
+    EXPECT_TRUE(frame->session().openMapFromPc(path("classic.txt")));
+    EXPECT_EQ(named<wxChoice>("ID_CHOICE6")->GetStringSelection(), "12") << "kept as it was";
+    const std::string status = frame->statusBar()->GetStatusText(1).utf8_string();
+    EXPECT_NE(status.find("Torque Converter Teeth on Main Setup"), std::string::npos) << status;
+    EXPECT_EQ(messageTexts(), "");
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up state, Main Setup handlers, units, tips and connection handling of the window.
 
 #include <gtest/gtest.h>
@@ -267,6 +268,19 @@ TEST(Menus, WebsiteAndDisclaimerOnlyShowTheirBoxes) {
     EXPECT_EQ(messages.messages[2].caption, "DISCLAIMER");
     EXPECT_EQ(messages.messages[2].text.rfind("DISCLAIMER: THE SOFTWARE IS PROVIDED ''AS IS''", 0),
               0u);
+    frame->setNotifier(nullptr);
+}
+
+TEST(Menus, AboutNamesTheVersionAndTheLicence) {
+    gearBoxControllerFrame* frame = restartFrame();
+    RecordingNotifier messages;
+    frame->setNotifier(&messages);
+    wxCommandEvent about(wxEVT_MENU, XRCID("idMenuAbout"));
+    frame->ProcessWindowEvent(about);
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].caption, "About");
+    EXPECT_EQ(messages.messages[0].text.rfind(std::string("tcu-tuner ") + TCU_VERSION, 0), 0u);
+    EXPECT_NE(messages.messages[0].text.find("GPL-3.0-or-later"), std::string::npos);
     frame->setNotifier(nullptr);
 }
 

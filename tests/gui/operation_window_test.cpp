@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window while a controller operation runs: edits from keys and menus wait, a close waits
 // for the end, and the status bar names the operation while it runs.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page classes: settings that live in controls travel through every page that holds them,
 // and a page whose layout does not load stops the program naming the page.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replaying a log written by tcu-cli log in the window: the rows reach the read-outs and the live
 // dot of the Economy Map as live frames do, the Graph page plots a graph log, the speed, the
 // position slider, pause and stop act on a clock the test moves itself, nothing goes to the

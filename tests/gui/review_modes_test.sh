@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The window's command-line modes, run as a user would: --demo starts the simulated controller
 # and puts its port in the port field; --screenshot renders every page; --dump-widgets lists
 # every window; --help and --version need no display; an output that cannot be written ends

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Solenoids page wired to the table rules: real check boxes are clicked as a user would, and
 // after every click the page (ticks, enabled states), the row masks, the PWM captions and the
 // PWM page layouts must be what the rules give for the same clicks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's transfers against the simulated controller: each Transfer button, Send Map To
 // Chip, the throttle and selector calibrations and Clear Codes send through the link worker;
 // fields that cannot be sent stop a transfer before its first byte; a lost line is reported;

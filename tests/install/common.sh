@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck shell=bash disable=SC2034  # status and deb are read by the scripts that source this
 # Sourced by the install and package tests: a temporary folder removed at exit, failures that
 # let the checks go on, the expected file list and the package build.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # `cmake --install` into a temporary DESTDIR: exactly the expected files under the prefix, the
 # programs start from there, the desktop entry opens map files in the window, every icon is a
 # PNG of its size, and the manual pages render without warnings and name every command and

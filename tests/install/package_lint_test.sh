@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from BUILD_DIR into a temporary folder and has lintian check it and
 # appstreamcli check its AppStream metadata: any error or warning fails. Only a hardened release
 # build is what a distribution ships; other builds, and machines without the two tools, skip.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from BUILD_DIR into a temporary folder and checks its control
 # fields, that Depends names the Debian libraries the programs link, that the changelog is of
 # this version, and that it holds exactly the files the install puts under /usr.

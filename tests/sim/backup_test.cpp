@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The backup Send Map To Chip takes of the controller's calibration, against the simulated
 // controller: the core function the window runs on its link, and `tcu-cli send --backup DIR`.
 

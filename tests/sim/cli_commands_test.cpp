@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tcu-cli send, verify, read, dump and show against the simulated controller.
 
 #include <gtest/gtest.h>

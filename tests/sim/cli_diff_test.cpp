@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tcu-cli diff: two map files, and a map file against the simulated controller.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tcu-cli log against the simulated controller: the header and one row per frame, the counts
 // line, the stop sequence after N seconds or Ctrl-C, and what it refuses.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tcu-cli against the simulated controller over a pseudo-terminal.
 
 #include <gtest/gtest.h>

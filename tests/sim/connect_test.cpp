@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Connect and disconnect against real pseudo-terminals: what the user is told when a port does
 // not open, what a failed re-connect does to a working connection, and the quit bytes.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A line that fails under the programming primitives, and operations that are asked to stop:
 // the primitives report it, the link remembers a lost line, and what reached the controller
 // ends on a whole frame or command.

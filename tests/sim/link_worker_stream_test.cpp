@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link worker against the simulated controller: a live stream runs between operations, a
 // queued operation pauses it and finds a quiet line, and the stream resumes afterwards.
 

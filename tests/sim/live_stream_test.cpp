@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The live and graph streams on the link worker against the simulated controller over a
 // pseudo-terminal: the exact bytes that start, pause, resume and stop them, the frames that
 // arrive decoded, the re-request after two seconds of silence, and a line that goes away.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Load Map From Chip against the simulated controller over a pseudo-terminal: the bytes it
 // sends, the memory it brings back, and how it ends when the controller answers badly or not
 // at all.

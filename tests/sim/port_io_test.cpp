@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing, reading and counting waiting bytes through a pseudo-terminal whose master side
 // the test holds.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening, configuring and closing the serial port against real pseudo-terminals.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A pseudo-terminal pair for the serial port tests: the test holds the master side and plays
 // the device; SerialPort opens the slave by its path like any serial line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The programming primitives as the simulated controller receives them over a pseudo-terminal.
 
 #include <gtest/gtest.h>

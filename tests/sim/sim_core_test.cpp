@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated controller's byte logic, fed directly.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tcu-sim program: options, its one line of output, the files it writes, and signals.
 
 #include <gtest/gtest.h>

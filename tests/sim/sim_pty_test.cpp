@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated controller behind a real pseudo-terminal, driven through the device file.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers of the simulator tests: the tool's byte sequences, a raw client end of the line
 // opened with plain open() and termios, a scratch directory, a started simulator, map files, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Throttle commands, the selector wizards and Clear Codes, as the simulated controller receives
 // them.
 

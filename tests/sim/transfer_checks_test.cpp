@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fields are checked before a transfer sends anything: text that is not one plain number and
 // values their encoding cannot hold are refused with a message that names the field.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Economy, sport and RPM shift map transfers as the simulated controller receives them.
 
 #include <functional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The oil compensation transfer with the default curves, as the simulated controller receives it.
 
 #include "model/tuning_model.h"

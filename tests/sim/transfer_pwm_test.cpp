@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PWM channel transfers with the default curves, as the simulated controller receives them.
 
 #include "model/tuning_model.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Send Map To Chip against the simulated controller: the memory it leaves, its gauges, a link
 // that is not connected, and a line that hangs up on the way.
 

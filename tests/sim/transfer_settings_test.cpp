@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Main Setup, A650E and Solenoids transfers as the simulated controller receives them.
 
 #include "model/tuning_model.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Transfers against the simulated controller: a connected link on a fresh simulator, a context
 // that records gauges and messages, the expected wire bytes, and a readable form of a byte log

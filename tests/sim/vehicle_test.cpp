@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated vehicle: it shifts where the economy map in the controller's memory says, its
 // engine speed follows the ratios and tyre in memory, and its frames decode to sound values.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sends that end verified, and sending only what changed, against the simulated controller.
 
 #include "transfers/verified_send.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Windows cross toolchain and builds static expat, libpng and wxWidgets for
 # 64-bit Windows from Debian's source packages, once, into a cache folder outside the clone.
 # The cache key holds the source versions, the compiler version and a hash of the options,

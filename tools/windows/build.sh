@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # `make windows`: the static Windows libraries (once, cached; tools/windows/build-deps.sh), then
 # tcu-tuner.exe, tcu-cli.exe and test_core.exe cross-built into BUILD_DIR (default
 # build-windows/), and a check that they need no DLL beyond Windows' own.

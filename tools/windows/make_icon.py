@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the program icon as a Windows .ico file (PNG images of 16 to 256 pixels).
 
 Draws what src/app/app_icon.cpp draws at run time: a rounded blue plate, the H pattern of a

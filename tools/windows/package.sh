@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # `make windows-package`: a zip of the two programs, the README and the licence, and an NSIS
 # installer (tools/windows/installer.nsi), both in BUILD_DIR (default build-windows/).
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows programs on this Linux machine, under Wine (`make test-windows`):
 #   1. the wx-free unit tests (test_core.exe);
 #   2. tcu-cli.exe against the Linux tcu-sim, linked into a private Wine prefix as COM5: write,
