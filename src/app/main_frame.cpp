@@ -224,11 +224,19 @@ void gearBoxControllerFrame::buildParts() {
     m_history->setAfterRefresh([this] { m_comparison->refresh(); });
 }
 
+namespace {
+constexpr int kOutcomeField = 1;
+}  // namespace
+
 void gearBoxControllerFrame::buildStatusBar() {
     m_statusBar = CreateStatusBar(3, wxSTB_DEFAULT_STYLE, XRCID("ID_STATUSBAR1"), "ID_STATUSBAR1");
     // Connection on the left, the last operation's outcome, then whether the controller holds
     // the window's calibration.
-    const int widths[] = {-2, -3, -1};
+    // The controller's field takes its longest text ("Controller: not known") with room for
+    // GTK's field padding and the size grip.
+    const int controllerWidth = m_statusBar->GetTextExtent("Controller: not known").x +
+                                16 * m_statusBar->GetTextExtent("M").x;
+    const int widths[] = {-2, -3, controllerWidth};
     m_statusBar->SetStatusWidths(3, widths);
 }
 
@@ -239,7 +247,7 @@ void gearBoxControllerFrame::buildCancelControl() {
                                  wxDefaultValidator, "ID_BUTTON_CANCEL_OPERATION");
     auto place = [this, control] {
         wxRect field;
-        if (!m_statusBar->GetFieldRect(m_statusBar->GetFieldsCount() - 1, field)) return;
+        if (!m_statusBar->GetFieldRect(kOutcomeField, field)) return;
         const wxSize size(control->GetBestSize().x, field.height);
         control->SetSize(field.GetRight() - size.x, field.y, size.x, size.y);
     };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 
 #include <atomic>
 #include <chrono>
@@ -92,8 +93,11 @@ TEST(OperationWindow, ACloseWaitsForTheOperationThenCloses) {
     EXPECT_TRUE(runningAtClose);
     EXPECT_TRUE(stillThereAfterClose) << "the window stays while the operation runs";
     EXPECT_EQ(status, LinkStatus::Done) << "the operation was left to finish";
-    EXPECT_TRUE(pumpUntil([&] { return wxPendingDelete.Member(frame) || frame->IsBeingDeleted(); }))
-        << "the close goes ahead after the operation";
+    // The pump may delete the frame: it is watched through a weak reference from here on.
+    wxWeakRef<wxFrame> window(frame);
+    EXPECT_TRUE(pumpUntil([&] {
+        return !window || wxPendingDelete.Member(window.get()) || window->IsBeingDeleted();
+    })) << "the close goes ahead after the operation";
     EXPECT_TRUE(messages.messages.empty());
     settle();
 }

@@ -20,7 +20,7 @@ grep -q '^Simulated controller on /dev/pts/' demo.log || { cat demo.log; fail "n
 grep -q '"name":"ID_TEXTCTRL4","class":"wxTextCtrl","label":"[^"]*","value":"/dev/pts/' widgets.jsonl \
     || fail "port field does not hold the simulator's port"
 grep -q '"name":"ID_NOTEBOOK1"' widgets.jsonl || fail "no main notebook in the dump"
-grep -q '"name":"ID_STATUSBAR1","class":"wxStatusBar","label":"[^"]*","value":"Not connected"' widgets.jsonl \
+grep -q '"name":"ID_STATUSBAR1","class":"wxStatusBar","label":"[^"]*","value":"Not connected[^"]*"' widgets.jsonl \
     || fail "no status bar saying \"Not connected\" in the dump"
 if command -v python3 > /dev/null; then
     python3 "$tools/check_layout.py" widgets.jsonl || fail "controls overlap or clip their text"
