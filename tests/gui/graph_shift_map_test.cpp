@@ -486,6 +486,10 @@ TEST(ShiftMapGraph, ReleaseOutsideThePanelEndsTheDrag) {
     step([&] { mouse.MouseDown(); });
     EXPECT_TRUE(graph->HasCapture()) << "the drag holds the mouse";
     step([&] { mouse.MouseMove(screen({115, 114})); });
+    // The X server may merge two quick motions into the second one: the first must have
+    // arrived before the pointer leaves the panel.
+    const LineSet& moved = frame->session().model().economyMap;
+    EXPECT_TRUE(pumpUntil([&] { return moved[0][3] == Point{115, 114}; }));
     step([&] { mouse.MouseMove(screen({115, 330})); });
     step([&] { mouse.MouseUp(); });
     EXPECT_FALSE(graph->HasCapture());
