@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 
+#include "link/memory_layout.h"
+
 namespace {
 
 constexpr uint8_t kSignature[4] = {'T', 'C', 'U', 'X'};
@@ -27,9 +29,12 @@ bool keptByExtension(const FieldRow& row) {
     }
 }
 
-// How many ints a model-held row has: the CH9 column is three masks.
+// How many ints a model-held row has: one a byte of its memory items (the CH9 column's three
+// masks take three addresses).
 int modelIntCount(const FieldRow& row) {
-    return std::string(row.key) == "channel9Masks" ? 3 : 1;
+    unsigned bytes = 0;
+    for (MemoryItemId id : row.memory) bytes += memoryItem(id).length;
+    return static_cast<int>(bytes);
 }
 
 std::vector<uint8_t> valueOf(const FieldRow& row, const TuningModel& model,
