@@ -265,6 +265,12 @@ void CalibrationSession::sendMapToChip(BackupController& backups) {
     backups.showLastBackup();
 }
 
+void CalibrationSession::controllerWritten() {
+    if (!m_saved) return;
+    m_saved->partWritten(currentCalibration());
+    if (m_events.changed) m_events.changed();
+}
+
 void CalibrationSession::showReplacedCalibration() {
     for (const auto& page : m_pages) page->showCalibration();
 }

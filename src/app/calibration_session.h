@@ -123,6 +123,8 @@ public:
      *  backup when `backups` says so, connects first if needed, then runs every page transfer
      *  in turn. */
     void sendMapToChip(BackupController& backups);
+    /** A page's transfer wrote part of the calibration into the controller. */
+    void controllerWritten();
 
 private:
     /** After a load, an open or an undo: the controls that follow the model and the solenoid

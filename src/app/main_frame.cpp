@@ -388,6 +388,9 @@ LinkAccess gearBoxControllerFrame::linkAccess() {
     access.portText = [this] { return m_mainSetup->portText(); };
     access.settings = [this] { return m_session->readControlSettings(); };
     access.holdStream = [this] { return m_runner->worker().holdStream(); };
+    access.wroteController = [this] {
+        if (m_session) m_session->controllerWritten();
+    };
     return access;
 }
 

@@ -71,9 +71,11 @@ void OilCalibrationPanel::draw(wxDC& dc) {
         sampleOilCalibration(fitOilCalibration(curves, 5), m_model.curveScratch);
     drawCurve(dc, m_model.curveScratch, m_model.curveScratchCount);
 
-    setPen(dc, kReferenceRed, wxPENSTYLE_SHORT_DASH);
-    const int x = oilSensorMarkerX(m_live.oilSensorRaw);
-    dc.DrawLine(x, 300, x, 0);
+    if (m_live) {
+        setPen(dc, kReferenceRed, wxPENSTYLE_SHORT_DASH);
+        const int x = oilSensorMarkerX(m_live->oilSensorRaw);
+        dc.DrawLine(x, 300, x, 0);
+    }
 }
 
 // The other model's fits are sampled into buffers of their own: its caches are not ours.
@@ -118,8 +120,9 @@ void OilCompensationPanel::draw(wxDC& dc) {
         drawFiveDots(dc, curves, static_cast<int>(c.curve));
         drawCurve(dc, compensationSamples(m_model, m_cache, c.curve), compensationSampleCount);
         // Live marker: from the bottom up to the curve's live value, then across to the axis.
+        if (!m_live) continue;
         setPen(dc, c.colour, wxPENSTYLE_SHORT_DASH);
-        const Point m = compensationMarker(m_live.oilTemperature, m_live.*c.compensation);
+        const Point m = compensationMarker(m_live->oilTemperature, (*m_live).*c.compensation);
         dc.DrawLine(m.x, 300, m.x, m.y);
         dc.DrawLine(m.x, m.y, 0, m.y);
     }

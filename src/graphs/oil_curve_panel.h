@@ -27,7 +27,8 @@ public:
     OilCurvePanel(wxWindow* window, TuningModel& model, GraphEditState& state, wxTextCtrl* readout)
         : CurveGraphPanel(window), m_model(model), m_state(state), m_readout(readout) {}
 
-    void setLive(const OilLiveValues& live) { m_live = live; }
+    /** The live values the markers show; none without live data. */
+    void setLive(const std::optional<OilLiveValues>& live) { m_live = live; }
 
 protected:
     void release() override { m_state.release(); }
@@ -37,7 +38,7 @@ protected:
     TuningModel& m_model;
     GraphEditState& m_state;
     wxTextCtrl* m_readout;
-    OilLiveValues m_live;
+    std::optional<OilLiveValues> m_live;
 };
 
 /** Calibration graph: green dots with their fit, the red reference and the sensor marker. */

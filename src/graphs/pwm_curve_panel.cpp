@@ -63,10 +63,10 @@ void PwmTpsPanel::draw(wxDC& dc) {
         drawDot(dc, curve[3].x - 5, curve[3].y - 7);
     }
 
-    if (tpsShowsLive(m_channel)) {
+    if (tpsShowsLive(m_channel) && m_liveTps) {
         pen.SetColour(kLiveBlue);
         dc.SetPen(pen);
-        drawLiveDot(dc, m_liveTps);
+        drawLiveDot(dc, *m_liveTps);
     }
 }
 
@@ -102,7 +102,7 @@ void PwmDutyPanel::draw(wxDC& dc) {
     m_model.curveScratchCount = sampleDutyCurve(fitCubic(curve), m_model.curveScratch);
     drawCurve(dc, m_model.curveScratch, m_model.curveScratchCount);
 
-    if (dutyShowsLive(m_channel)) drawLiveDot(dc, m_liveTps);
+    if (dutyShowsLive(m_channel) && m_liveTps) drawLiveDot(dc, *m_liveTps);
 }
 
 void PwmDutyPanel::drawComparison(wxDC& dc, const TuningModel& other) {

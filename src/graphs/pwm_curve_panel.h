@@ -3,6 +3,8 @@
 // The two graphs of a PWM channel page: the TPS curve (lines A and B) and the duty curve (the
 // cubic through five dots). Drawing and dragging work on the model's curves of one channel.
 
+#include <optional>
+
 #include "graphs/curve_graph_panel.h"
 #include "graphs/graph_edit_state.h"
 
@@ -15,8 +17,8 @@ public:
         : CurveGraphPanel(window), m_model(model), m_state(state), m_channel(channel) {}
 
     int channel() const { return m_channel; }
-    /** The live throttle position (percent) that the live dot marks. */
-    void setLiveTps(int liveTps) { m_liveTps = liveTps; }
+    /** The live throttle position (percent) that the live dot marks; none without live data. */
+    void setLiveTps(std::optional<int> liveTps) { m_liveTps = liveTps; }
 
 protected:
     void release() override { m_state.release(); }
@@ -24,7 +26,7 @@ protected:
     TuningModel& m_model;
     GraphEditState& m_state;
     const int m_channel;
-    int m_liveTps = 0;
+    std::optional<int> m_liveTps;
 };
 
 /** The left graph: line A on the left scale (points 0 and 1, drawn across the full width), line

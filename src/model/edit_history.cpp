@@ -172,6 +172,10 @@ void SavedStateTracker::controllerUnknown() {
     m_controller.reset();
 }
 
+void SavedStateTracker::partWritten(const CalibrationState& current) {
+    if (m_controller && *m_controller != current) m_controller.reset();
+}
+
 bool SavedStateTracker::isModified(const CalibrationState& current) const {
     return current != m_reference;
 }

@@ -135,6 +135,9 @@ public:
     void sent(const CalibrationState& state);
     /** A send that did not finish: what the controller holds is not known. */
     void controllerUnknown();
+    /** Part of `current` was written into the controller (a page's transfer, done or not).
+     *  Unless the controller was known to hold `current`, it now holds a mix of the two. */
+    void partWritten(const CalibrationState& current);
 
     /** Whether `current` differs from the calibration last opened or saved (or loaded). */
     bool isModified(const CalibrationState& current) const;

@@ -9,7 +9,7 @@ LinkResult<bool> runTransfer(const LinkAccess& access, const std::string& what,
                              ConnectFirst connect, LinkAccess::Operation transfer) {
     const bool connectFirst = connect == ConnectFirst::Yes;
     const std::string portText = connectFirst ? access.portText() : std::string();
-    return access.run(
+    const auto result = access.run(
         [connectFirst, portText, transfer = std::move(transfer)](LinkContext& c) {
             if (connectFirst && !c.link.connected) {
                 // A failed connect leaves its message; the transfer runs on, moving gauges only.
@@ -20,4 +20,6 @@ LinkResult<bool> runTransfer(const LinkAccess& access, const std::string& what,
             return ran && c.link.connected;
         },
         what);
+    if (access.wroteController) access.wroteController();
+    return result;
 }

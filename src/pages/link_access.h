@@ -27,6 +27,9 @@ struct LinkAccess {
     std::function<ControlSettings()> settings;
     /** Keeps the live stream paused while the result lives. */
     std::function<LinkWorker::StreamHold()> holdStream;
+    /** Told after a transfer wrote (or may have written) part of the calibration into the
+     *  controller; may be empty. */
+    std::function<void()> wroteController;
 };
 
 /** Whether a transfer connects first when the link is not connected. */
@@ -36,7 +39,8 @@ enum class ConnectFirst { No, Yes };
  * Runs `transfer` on the link. With ConnectFirst::Yes and the link not connected it first
  * connects to the port field's port (a failure is reported and the transfer still runs: with no
  * connection only the gauges move). A transfer that ran while not connected reached no
- * controller, so it is reported as failed, never as done.
+ * controller, so it is reported as failed, never as done. Afterwards, done or not,
+ * `access.wroteController` is told.
  */
 LinkResult<bool> runTransfer(const LinkAccess& access, const std::string& what,
                              ConnectFirst connect, LinkAccess::Operation transfer);

@@ -86,13 +86,14 @@ CompensationBoxes OilCompensationPage::compensationBoxes() const {
                              m_accumulatorBox->GetValue()};
 }
 
-void OilCompensationPage::setLive(const OilLiveValues& live) {
-    const bool changed = live.oilSensorRaw != m_live.oilSensorRaw ||
-                         live.oilTemperature != m_live.oilTemperature ||
-                         live.converterCompensation != m_live.converterCompensation ||
-                         live.lineCompensation != m_live.lineCompensation ||
-                         live.accumulatorCompensation != m_live.accumulatorCompensation;
-    if (!changed) return;
+void OilCompensationPage::setLive(const std::optional<OilLiveValues>& live) {
+    auto same = [](const OilLiveValues& a, const OilLiveValues& b) {
+        return a.oilSensorRaw == b.oilSensorRaw && a.oilTemperature == b.oilTemperature &&
+               a.converterCompensation == b.converterCompensation &&
+               a.lineCompensation == b.lineCompensation &&
+               a.accumulatorCompensation == b.accumulatorCompensation;
+    };
+    if (live.has_value() == m_live.has_value() && (!live || same(*live, *m_live))) return;
     m_live = live;
     m_calibrationGraph->setLive(live);
     m_compensationGraph->setLive(live);

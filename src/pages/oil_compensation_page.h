@@ -4,6 +4,7 @@
 // (relabelled by the unit choice), the curve buttons and the transfer.
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "graphs/oil_curve_editor.h"
@@ -38,9 +39,11 @@ public:
     /** The compensation dots were replaced (a load): refit every curve at the next paint. */
     void curvesReplaced() { m_curveCache.markAll(); }
     void showCalibration() override { curvesReplaced(); }
-    /** The live values the graphs mark; they repaint when the values changed. */
-    void setLive(const OilLiveValues& live);
+    /** The live values the graphs mark (none: no markers); they repaint when the values
+     *  changed. */
+    void setLive(const std::optional<OilLiveValues>& live);
     void showLive(const LiveValues& values, const LiveReadouts& readouts) override;
+    void clearLive() override { setLive(std::nullopt); }
     /** The page's draggable graphs. */
     std::vector<CurveGraphPanel*> graphPanels() const override;
 
@@ -68,5 +71,5 @@ private:
     wxWindow* m_page;
     wxButton* m_transfer;
     wxGauge* m_gauge;
-    OilLiveValues m_live;  ///< what the graphs mark
+    std::optional<OilLiveValues> m_live;  ///< what the graphs mark
 };

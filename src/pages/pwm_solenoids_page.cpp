@@ -85,7 +85,7 @@ void PwmSolenoidsPage::showMakeDigital() {
     }
 }
 
-void PwmSolenoidsPage::setLiveTps(int liveTps) {
+void PwmSolenoidsPage::setLiveTps(std::optional<int> liveTps) {
     if (liveTps == m_liveTps) return;
     m_liveTps = liveTps;
     // Graphs of the channel pages not shown are not painted, whatever is refreshed.

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "pages/link_access.h"
@@ -32,8 +33,9 @@ public:
     void showCalibration() override { showMakeDigital(); }
     /** The live throttle position that channel 6's and 7's graphs mark; they repaint when it
      *  changed. */
-    void setLiveTps(int liveTps);
+    void setLiveTps(std::optional<int> liveTps);
     void showLive(const LiveValues& values, const LiveReadouts& readouts) override;
+    void clearLive() override { setLiveTps(std::nullopt); }
     /** The page's draggable graphs. */
     std::vector<CurveGraphPanel*> graphPanels() const override;
 
@@ -56,5 +58,5 @@ private:
     wxNotebook* m_channelBook;
     std::array<Channel, 4> m_channels{};  // channels 6 to 9
     wxGauge* m_gauge;
-    int m_liveTps = 0;
+    std::optional<int> m_liveTps;  ///< none while no live data come
 };

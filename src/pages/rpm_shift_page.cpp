@@ -78,14 +78,26 @@ void RpmShiftPage::showLive(const LiveValues& values, const LiveReadouts& readou
     setLive(readouts.text(LiveReadout::Rpm), values.liveTps);
 }
 
+namespace {
+// Where the live dot is drawn (a 12 px stamp).
+wxRect rpmDotRect(Point c) {
+    return wxRect(toWxPoint(c) - wxPoint(7, 7), wxSize(15, 15));
+}
+}  // namespace
+
 void RpmShiftPage::setLive(const std::string& rpmText, int liveTps) {
     const Point dot = rpmLiveDot(rpmText, liveTps);
     if (m_liveDot == dot) return;
-    // Only where the dot was and where it goes are repainted (a 12 px stamp).
-    auto dotRect = [](Point c) { return wxRect(toWxPoint(c) - wxPoint(7, 7), wxSize(15, 15)); };
-    if (m_liveDot) m_panel->window()->RefreshRect(dotRect(*m_liveDot), false);
+    // Only where the dot was and where it goes are repainted.
+    if (m_liveDot) m_panel->window()->RefreshRect(rpmDotRect(*m_liveDot), false);
     m_liveDot = dot;
-    m_panel->window()->RefreshRect(dotRect(dot), false);
+    m_panel->window()->RefreshRect(rpmDotRect(dot), false);
+}
+
+void RpmShiftPage::clearLive() {
+    if (!m_liveDot) return;
+    m_panel->window()->RefreshRect(rpmDotRect(*m_liveDot), false);
+    m_liveDot.reset();
 }
 
 std::vector<CurveGraphPanel*> RpmShiftPage::graphPanels() const {

@@ -34,6 +34,7 @@ public:
      *  marks the operating point from the first one on and repaints when it moved. */
     void setLive(const std::string& rpmText, int liveTps);
     void showLive(const LiveValues& values, const LiveReadouts& readouts) override;
+    void clearLive() override;
     /** The page's draggable graphs. */
     std::vector<CurveGraphPanel*> graphPanels() const override;
 

@@ -235,18 +235,30 @@ void ShiftMapPage::showLive(const LiveValues& values, const LiveReadouts&) {
     setLive(values.liveSpeed, values.liveTps);
 }
 
+namespace {
+// Where the live dot is drawn: its pen reaches 7 px out from its centre.
+wxRect shiftDotRect(int liveSpeed, int liveTps, int speedOffset) {
+    const Point c = shiftLiveDot(liveSpeed, liveTps, speedOffset);
+    return wxRect(toWxPoint(c) - wxPoint(8, 8), wxSize(17, 17));
+}
+}  // namespace
+
+void ShiftMapPage::clearLive() {
+    if (!m_hasLive) return;
+    m_panel->window()->RefreshRect(shiftDotRect(m_liveSpeed, m_liveTps, m_edit.speedOffset), false);
+    m_hasLive = false;
+}
+
 void ShiftMapPage::setLive(int liveSpeed, int liveTps) {
     if (m_hasLive && liveSpeed == m_liveSpeed && liveTps == m_liveTps) return;
-    // Only where the dot was and where it goes are repainted (its pen reaches 7 px out).
-    auto dotRect = [this] {
-        const Point c = shiftLiveDot(m_liveSpeed, m_liveTps, m_edit.speedOffset);
-        return wxRect(toWxPoint(c) - wxPoint(8, 8), wxSize(17, 17));
-    };
-    if (m_hasLive) m_panel->window()->RefreshRect(dotRect(), false);
+    // Only where the dot was and where it goes are repainted.
+    if (m_hasLive)
+        m_panel->window()->RefreshRect(shiftDotRect(m_liveSpeed, m_liveTps, m_edit.speedOffset),
+                                       false);
     m_hasLive = true;
     m_liveSpeed = liveSpeed;
     m_liveTps = liveTps;
-    m_panel->window()->RefreshRect(dotRect(), false);
+    m_panel->window()->RefreshRect(shiftDotRect(m_liveSpeed, m_liveTps, m_edit.speedOffset), false);
 }
 
 std::vector<CurveGraphPanel*> ShiftMapPage::graphPanels() const {

@@ -77,6 +77,7 @@ public:
      *  it from the first one on and repaints when it moved. */
     void setLive(int liveSpeed, int liveTps);
     void showLive(const LiveValues& values, const LiveReadouts& readouts) override;
+    void clearLive() override;
     /** The page's draggable graphs. */
     std::vector<CurveGraphPanel*> graphPanels() const override;
 

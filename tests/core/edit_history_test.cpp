@@ -314,6 +314,17 @@ TEST(SavedStateTracker, ModifiedFollowsTheStateNotTheHandlers) {
     EXPECT_EQ(tracker.controller(w.capture()), Controller::Differs);
     tracker.controllerUnknown();
     EXPECT_EQ(tracker.controller(w.capture()), Controller::NotKnown);
+    // A page's transfer writes part of what is on screen: in step stays in step; a controller
+    // that differed holds a mix afterwards, so an undo must not bring "in step" back.
+    tracker.sent(w.capture());
+    tracker.partWritten(w.capture());
+    EXPECT_EQ(tracker.controller(w.capture()), Controller::InStep);
+    const CalibrationState inController = w.capture();
+    w.model.economyMap[0][1].x += 10;
+    tracker.partWritten(w.capture());
+    EXPECT_EQ(tracker.controller(w.capture()), Controller::NotKnown);
+    w.restore(inController);
+    EXPECT_EQ(tracker.controller(w.capture()), Controller::NotKnown);
     tracker.loaded(w.capture());
     EXPECT_FALSE(tracker.isModified(w.capture()));
     EXPECT_EQ(tracker.controller(w.capture()), Controller::InStep);

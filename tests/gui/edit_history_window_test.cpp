@@ -352,6 +352,14 @@ TEST_F(EditHistoryWindow, NothingUnsavedMeansNoQuestion) {
     chooseMenu("idMenuSendToChip", Then::Settle);
     EXPECT_TRUE(markedModified()) << title();
     EXPECT_EQ(statusText(kControllerStateField), "Controller: in step");
+    // The page's Transfer sends the edited map alone: what else differs is not known, and
+    // undoing the edit does not make the controller "in step" again.
+    dragEconomyPoint();
+    clickButton("ID_BUTTON2");  // the Economy Map's "Transfer"
+    settle();
+    EXPECT_EQ(statusText(kControllerStateField), "Controller: not known");
+    chooseMenu(wxID_UNDO, Then::Settle);
+    EXPECT_EQ(statusText(kControllerStateField), "Controller: not known");
     answer = Answer::Discard;
     frame->onQuit();
     EXPECT_EQ(questions, 1);

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "app/page_table.h"
+#include "graphs/curve_graph_panel.h"
 #include "graphs/shift_map_editor.h"
 #include "gui_test_support.h"
 #include "link/connection.h"
@@ -87,6 +88,32 @@ int liveDotPixels(const char* name, Point centre) {
         }
     }
     return red;
+}
+
+// What each graph of every page paints, in page order, as raw RGB bytes.
+std::vector<std::string> everyGraphPainted(gearBoxControllerFrame* frame) {
+    std::vector<std::string> painted;
+    for (const auto& page : frame->pages()) {
+        for (CurveGraphPanel* panel : page->graphPanels()) {
+            wxBitmap bitmap(panel->window()->GetClientSize(), 24);
+            {
+                wxMemoryDC dc(bitmap);
+                panel->paint(dc);
+            }
+            const wxImage image = bitmap.ConvertToImage();
+            painted.emplace_back(reinterpret_cast<const char*>(image.GetData()),
+                                 size_t(image.GetWidth()) * image.GetHeight() * 3);
+        }
+    }
+    return painted;
+}
+
+// How many graphs paint otherwise than in `before`.
+int graphsPaintedOtherwise(gearBoxControllerFrame* frame, const std::vector<std::string>& before) {
+    const std::vector<std::string> now = everyGraphPainted(frame);
+    int differing = 0;
+    for (size_t i = 0; i < now.size() && i < before.size(); ++i) differing += now[i] != before[i];
+    return differing;
 }
 
 LiveValues liveRow(int speed, int tps, int gear, int rpm) {
@@ -168,6 +195,7 @@ struct ReplayStep {
 TEST_F(ReplayWindow, RowsMoveTheLiveDotAndTheReadouts) {
     frame->notebook()->SetSelection(kPageEconomyMap);
     settle();
+    const std::vector<std::string> beforeReplay = everyGraphPainted(frame);
     clickButton("ID_BUTTON_REPLAY_LOG");
     ASSERT_TRUE(frame->replay().replaying()) << messageTexts();
 
@@ -222,6 +250,7 @@ TEST_F(ReplayWindow, RowsMoveTheLiveDotAndTheReadouts) {
     settle();
     EXPECT_EQ(text("ID_TEXTCTRL41"), std::to_string(kDrive[2].values.rpm));
     EXPECT_EQ(text("ID_TEXTCTRL42"), std::to_string(kDrive[2].values.liveTps));
+    EXPECT_GE(graphsPaintedOtherwise(frame, beforeReplay), 6) << "the graphs mark the log";
 
     clickButton("ID_BUTTON_REPLAY_STOP");
     EXPECT_FALSE(frame->replay().replaying());
@@ -232,6 +261,12 @@ TEST_F(ReplayWindow, RowsMoveTheLiveDotAndTheReadouts) {
     }
     tick(500ms);
     EXPECT_EQ(text("ID_TEXTCTRL41"), "") << "the fields showed the log: they are cleared";
+    frame->notebook()->SetSelection(kPageEconomyMap);
+    settle();
+    for (const char* readout : {"ID_TEXTCTRL19", "ID_TEXTCTRL20", "ID_TEXTCTRL5"}) {
+        EXPECT_EQ(text(readout), "") << readout;
+    }
+    EXPECT_EQ(graphsPaintedOtherwise(frame, beforeReplay), 0) << "graphs still marking the log";
 
     EXPECT_TRUE(pty.readMaster(1, 100).empty()) << "a replay sends nothing to the controller";
     EXPECT_TRUE(messages.messages.empty()) << messageTexts();
