@@ -15,6 +15,7 @@
 #include "files/map_file.h"
 #include "link/link_worker.h"
 #include "link/memory_layout.h"
+#include "link/operation_progress.h"
 #include "model/field_table.h"
 #include "model/solenoid_table_rules.h"
 #include "transfers/send_plan.h"
@@ -56,67 +57,25 @@ const char kVerifyHelp[] =
 const CommandShape kVerify{"verify",   "MAPFILE", 1, 1, true, false, "MAPFILE and --port PORT",
                            kVerifyHelp};
 
-// The gauges that Send Map To Chip sets together between its steps, first and last.
-constexpr const char* kFirstShared = gauges::kThrottle;
-constexpr const char* kLastShared = gauges::kSelector4;
-
-struct StepName {
-    const char* gauge;
-    const char* name;
-};
-constexpr StepName kStepNames[] = {
-    {gauges::kA650e, "A650E"},         {gauges::kMainSetup, "Main Setup"},
-    {gauges::kSolenoids, "Solenoids"}, {gauges::kEconomy, "economy map"},
-    {gauges::kSport, "sport map"},     {gauges::kPwm, "PWM channels"},
-    {gauges::kRpmShift, "RPM map"},
-};
-
-// The bar of a send: the shared gauges mark the steps (10, 20, 40, 80, then 0 at the end);
-// within a step the page gauge of the running transfer moves the bar towards the next mark.
+// The progress line of a send: the step running and the share of the line's bytes done.
 class SendProgress {
 public:
     void operator()(const Progress& p) {
-        const std::string& gauge = p.gauge;
-        if (gauge == kFirstShared) {
-            m_mark = p.value == 0 ? 100 : p.value;
-            m_inShared = true;
-            m_bar.show(m_mark, note());
-            return;
-        }
-        if (m_inShared) {
-            if (gauge == kLastShared) m_inShared = false;
-            return;
-        }
-        for (const StepName& s : kStepNames) {
-            if (gauge == s.gauge) m_note = s.name;
-        }
-        const int fraction = p.value < 0 ? 0 : (p.value > 100 ? 100 : p.value);
-        const int at = m_mark + (nextMark() - m_mark) * fraction / 100;
-        if (at > m_shown) m_shown = at;
-        m_bar.show(m_shown > m_mark ? m_shown : m_mark, note());
-    }
-    void clear() { m_bar.clear(); }
-
-private:
-    std::string note() const {
+        m_progress.take(p);
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
                                  std::chrono::steady_clock::now() - m_start)
                                  .count();
-        return m_note + (m_note.empty() ? "" : ", ") + std::to_string(seconds) + " s";
+        const std::string& step = m_progress.step();
+        m_bar.show(m_progress.percent(),
+                   step + (step.empty() ? "" : ", ") + std::to_string(seconds) + " s");
     }
-    int nextMark() const {
-        for (int mark : {10, 20, 40, 80}) {
-            if (mark > m_mark) return mark;
-        }
-        return 100;
-    }
+    void clear() { m_bar.clear(); }
+    const OperationProgress& progress() const { return m_progress; }
 
+private:
     ProgressBar m_bar{"Send Map To Chip"};
     std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
-    int m_mark = 0;
-    int m_shown = 0;
-    bool m_inShared = false;
-    std::string m_note;
+    OperationProgress m_progress;
 };
 
 // Field checks of Send Map To Chip, before the port is touched.
@@ -296,6 +255,11 @@ int sendCommand(int argc, char** argv) {
     const VerifiedSend sent =
         sendAndVerify(context, map.model, map.settings, scope, before, options.verify);
     progress.clear();
+    if (signals.signal() != 0) {
+        // Ctrl-C: the send stopped between whole frames and left programming mode.
+        printError(progress.progress().cancelReport("Send Map To Chip") + ".");
+        return kExitLineLost;
+    }
     printMessages(messages);
     if (!sent.formed) {
         printError("Nothing was sent: cannot work out what Send Map To Chip writes: " +

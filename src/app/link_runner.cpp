@@ -115,7 +115,7 @@ SubmitOptions LinkRunner::submitOptions() {
     SubmitOptions options;
     // Both run on the worker thread: hand over to the GUI thread through the event queue.
     options.progress = [this](const Progress& progress) {
-        m_frame->CallAfter([this, progress] { setGauge(progress); });
+        m_frame->CallAfter([this, progress] { onProgress(progress); });
     };
     options.wake = [] { wxWakeUpIdle(); };
     return options;
@@ -126,7 +126,7 @@ void LinkRunner::waitFor(const std::string& what, const std::function<bool()>& r
     // held off until the operation is over.
     LinkInputFilter noInputEvents(m_cancel, [this] { cancel(); });
     m_inputBlocked = true;
-    m_running = Running{what, std::chrono::steady_clock::now(), 0, false};
+    m_running = Running{what, std::chrono::steady_clock::now(), {}, false, {}};
     m_movedGauges.clear();
     if (!what.empty()) showRunning();
     if (m_cancel) m_cancel->Show();
@@ -181,18 +181,9 @@ void LinkRunner::whenIdle(std::function<void()> then) {
 
 void LinkRunner::showRunning() {
     if (m_running.cancelled) return;
-    std::string text = m_running.what + "...";
-    if (m_running.percent > 0) {
-        text = m_running.what + ": " + std::to_string(m_running.percent) + "%";
-        // The time left, from the pace so far, once the pace means something.
-        const double elapsed =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - m_running.started)
-                .count();
-        if (m_running.percent >= 5 && m_running.percent < 100) {
-            const long left = std::lround(elapsed * (100 - m_running.percent) / m_running.percent);
-            text += ", about " + std::to_string(left) + " s left";
-        }
-    }
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - m_running.started).count();
+    std::string text = m_running.progress.text(m_running.what, elapsed);
     text += m_running.note.empty() ? " (Esc or Cancel stops it)" : " - " + m_running.note;
     const wxString shown = wxString::FromUTF8(text);
     if (m_frame->GetStatusBar()->GetStatusText(1) != shown) m_frame->SetStatusText(shown, 1);
@@ -220,32 +211,29 @@ void LinkRunner::finish(const std::string& what, LinkStatus status, const LinkMe
                 if (!messages.empty()) outcome += " (" + messages.front().text + ")";
                 break;
             case LinkStatus::Stopped:
-                outcome = m_running.cancelled
-                              ? what + ": cancelled at " + std::to_string(m_running.percent) +
-                                    "%; what was sent before the cancel stays in the controller"
-                              : what + ": stopped";
+                outcome = m_running.cancelled ? m_running.progress.cancelReport(what)
+                                              : what + ": stopped";
                 break;
         }
     }
     showOutcome(outcome);
 }
 
-void LinkRunner::setGauge(const Progress& progress) {
-    auto* gauge = dynamic_cast<wxGauge*>(wxWindow::FindWindowByName(progress.gauge, m_frame));
-    if (!gauge) return;
-    // wx asserts on values past the range; a value above it shows as full.
-    const int range = gauge->GetRange();
-    const int value = progress.value < 0 ? 0 : (progress.value > range ? range : progress.value);
-    gauge->SetValue(value);
+void LinkRunner::onProgress(const Progress& progress) {
+    int range = 0;
+    if (auto* gauge = progress.gauge.empty() ? nullptr
+                                             : dynamic_cast<wxGauge*>(wxWindow::FindWindowByName(
+                                                   progress.gauge, m_frame))) {
+        // wx asserts on values past the range; a value above it shows as full.
+        range = gauge->GetRange();
+        gauge->SetValue(std::clamp(progress.value, 0, range));
+        if (m_inputBlocked && std::find(m_movedGauges.begin(), m_movedGauges.end(),
+                                        progress.gauge) == m_movedGauges.end()) {
+            m_movedGauges.push_back(progress.gauge);
+        }
+    }
     if (!m_inputBlocked) return;
-    if (std::find(m_movedGauges.begin(), m_movedGauges.end(), progress.gauge) ==
-        m_movedGauges.end()) {
-        m_movedGauges.push_back(progress.gauge);
-    }
-    // The share done is the furthest any gauge got; a gauge back at 0 has finished its part.
-    if (range > 0 && value > 0) {
-        m_running.percent = std::max(m_running.percent, value * 100 / range);
-    }
+    m_running.progress.take(progress, range);
     if (!m_running.what.empty()) showRunning();
 }
 

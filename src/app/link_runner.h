@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "link/link_worker.h"
+#include "link/operation_progress.h"
 
 class wxFrame;
 class wxWindow;
@@ -73,8 +74,9 @@ private:
     /** The running operation's name and progress in the status bar. */
     void showRunning();
     void finish(const std::string& what, LinkStatus status, const LinkMessages& messages);
-    /** Sets a gauge named by an operation's progress, clamped to the gauge's range. */
-    void setGauge(const Progress& progress);
+    /** Sets the gauge an operation's progress names, clamped to its range, and shows the
+     *  operation's step and share done. */
+    void onProgress(const Progress& progress);
 
     wxFrame* m_frame;
     std::function<Notifier&()> m_notifier;
@@ -85,7 +87,7 @@ private:
     struct Running {
         std::string what;
         std::chrono::steady_clock::time_point started;
-        int percent = 0;
+        OperationProgress progress;
         bool cancelled = false;
         std::string note;
     };

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <future>
@@ -35,10 +36,22 @@ enum class LinkStatus {
     Stopped,  ///< a stop was requested, or it was dropped from the queue unrun
 };
 
-/** A gauge value an operation reports while it runs. */
+/** What a step of an operation does to the controller. */
+enum class StepKind {
+    Reads,      ///< reads it, writes nothing
+    Writes,     ///< writes part of the calibration
+    ReadsBack,  ///< reads back what the steps before wrote
+};
+
+/** What an operation reports while it runs: a gauge value, the step it is in, and the bytes
+ *  it has moved on the line so far against the bytes it expects to move. */
 struct Progress {
-    std::string gauge;  ///< control name of the gauge, e.g. "ID_GAUGE1"
+    std::string gauge;  ///< control name of the gauge, e.g. "ID_GAUGE1"; empty: no gauge moves
     int value = 0;
+    std::string step;  ///< the step running, e.g. "PWM channel 7"; empty: none named
+    StepKind stepKind = StepKind::Reads;
+    std::uint64_t lineBytes = 0;      ///< bytes written and read since the operation began
+    std::uint64_t expectedBytes = 0;  ///< bytes the whole operation moves; 0: not known
 };
 
 /** What a finished operation hands back to its submitter. `value` is set when it returned. */
@@ -64,7 +77,11 @@ class LinkContext {
 public:
     LinkContext(ControllerLink& link, RecordingNotifier& messages, StopFlag& stop,
                 std::function<void(const Progress&)> progress)
-        : link(link), messages(messages), m_stop(stop), m_progress(std::move(progress)) {}
+        : link(link),
+          messages(messages),
+          m_stop(stop),
+          m_progress(std::move(progress)),
+          m_bytesAtStart(portBytes()) {}
 
     ControllerLink& link;
     /** Messages for the user, shown by the submitter once the operation is over. */
@@ -77,9 +94,20 @@ public:
         return m_stop.sleepFor(duration);
     }
     /** Reports a gauge value; the submitter receives it on its own thread while this runs. */
-    void progress(const std::string& gauge, int value) {
-        if (m_progress) m_progress(Progress{gauge, value});
+    void progress(const std::string& gauge, int value) { report(gauge, value); }
+    /** The operation enters the step `name` ("economy map"). */
+    void step(const std::string& name, StepKind kind) {
+        m_state.step = name;
+        m_state.stepKind = kind;
+        report("", 0);
     }
+    /** The operation expects to move `bytes` on the line in all, both ways. */
+    void expectLineBytes(std::uint64_t bytes) {
+        m_state.expectedBytes = bytes;
+        report("", 0);
+    }
+    /** Bytes written and read on the line since the operation began. */
+    std::uint64_t lineBytes() const { return portBytes() - m_bytesAtStart; }
     /** Marks the operation failed and leaves `text` for the user (caption "Message"). */
     void fail(const std::string& text) {
         messages.showMessage(text, "Message");
@@ -90,8 +118,20 @@ public:
     bool failed() const { return m_failed; }
 
 private:
+    std::uint64_t portBytes() const { return link.port.bytesWritten() + link.port.bytesRead(); }
+    void report(const std::string& gauge, int value) {
+        if (!m_progress) return;
+        Progress p = m_state;
+        p.gauge = gauge;
+        p.value = value;
+        p.lineBytes = lineBytes();
+        m_progress(p);
+    }
+
     StopFlag& m_stop;
     std::function<void(const Progress&)> m_progress;
+    std::uint64_t m_bytesAtStart;
+    Progress m_state;  ///< the step and expected bytes reported so far
     bool m_failed = false;
 };
 

@@ -273,6 +273,12 @@ LoadResult loadMapFromController(LinkContext& context, const LoadOptions& option
     return Loader(context, options).run();
 }
 
+std::uint64_t loadLineBytes(const LoadOptions& options) {
+    std::uint64_t bytes = loadQuitBytes().size() + dumpRequestBytes().size() + 3u * kDumpLength;
+    if (options.restartLiveStream) bytes += loadLiveRestartBytes().size();
+    return bytes;
+}
+
 const std::string& errorCodeText(int code) {
     if (code < 1 || code > 5) throw std::out_of_range("no error code #" + std::to_string(code));
     return errorTexts()[static_cast<std::size_t>(code - 1)];

@@ -91,6 +91,11 @@ struct LoadResult {
  */
 LoadResult loadMapFromController(LinkContext& context, const LoadOptions& options = {});
 
+/** Bytes one load that succeeds at its first attempt moves on the line, both ways: the quit
+ *  bytes, the request and the dump (three bytes an address); with `options.restartLiveStream`
+ *  the restart bytes too. For progress; noise and further attempts move more. */
+std::uint64_t loadLineBytes(const LoadOptions& options = {});
+
 /** Text the error log shows for the initial state and after "Clear Codes". */
 inline constexpr const char* kErrorLogInitialText = "Use load map to retrieve error codes.";
 /** Text appended for error code #01 .. #05 (each starts with a line break); throws

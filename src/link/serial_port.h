@@ -61,6 +61,9 @@ public:
     /** Why the last Open failed; OpenFailure::None after a successful one. */
     OpenError lastError() const { return m_lastError; }
     const std::string& name() const { return m_name; }
+    /** Bytes written and read through this object since it was made, over every open. */
+    std::uint64_t bytesWritten() const { return m_bytesWritten; }
+    std::uint64_t bytesRead() const { return m_bytesRead; }
     int baudRate() const { return m_baudRate; }
     int parity() const { return m_parity; }
 
@@ -79,6 +82,8 @@ private:
     int m_parity = 0;
     int m_fd = -1;
     OpenError m_lastError;
+    std::uint64_t m_bytesWritten = 0;
+    std::uint64_t m_bytesRead = 0;
 };
 
 /** The device path a port name opens: "COM3" -> "/dev/ttyS2", "ttyUSB0" -> "/dev/ttyUSB0",

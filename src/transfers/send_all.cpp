@@ -2,6 +2,7 @@
 // Send Map To Chip, and Clear Codes.
 
 #include <array>
+#include <string>
 
 #include "link/memory_layout.h"
 #include "transfers/transfer_run.h"
@@ -49,15 +50,22 @@ bool sendAllToController(LinkContext& context, const TuningModel& model,
                          const ControlSettings& settings) {
     using namespace transfer_steps;
     if (!acceptFields(context, validateSendAll(settings), kSendAll)) return false;
+    // Each step is named for the progress shown and for the report of a cancel.
+    const auto step = [&](const char* name) {
+        context.step(name, StepKind::Writes);
+        return true;
+    };
     const auto pwm = [&](int channel) {
+        context.step("PWM channel " + std::to_string(channel), StepKind::Writes);
         return pwmChannel(context, within(pwmChannelName(channel)), model, channel);
     };
-    return a650e(context, within(kA650e), settings) &&
+    return step("A650E") && a650e(context, within(kA650e), settings) && step("Main Setup") &&
            mainSetup(context, within(kMainSetup), model, settings) && allGauges(context, 10) &&
-           solenoids(context, within(kSolenoids), model) && allGauges(context, 20) &&
-           economyMap(context, within(kEconomyMap), model) &&
+           step("solenoids") && solenoids(context, within(kSolenoids), model) &&
+           allGauges(context, 20) && step("economy map") &&
+           economyMap(context, within(kEconomyMap), model) && step("sport map") &&
            sportMap(context, within(kSportMap), model) && pwm(6) && allGauges(context, 40) &&
-           pwm(7) && pwm(8) && pwm(9) && allGauges(context, 80) &&
+           pwm(7) && pwm(8) && pwm(9) && allGauges(context, 80) && step("RPM map") &&
            rpmMap(context, within(kRpmMap), model) && allGauges(context, 0);
 }
 

@@ -48,20 +48,32 @@ StreamWrites writesOfStream(const std::vector<uint8_t>& s) {
     return out;
 }
 
-StreamWrites planSendAll(const TuningModel& model, const ControlSettings& settings) {
-    std::vector<uint8_t> stream;
+RecordedStream recordStream(const std::function<bool(LinkContext&)>& operation) {
+    RecordedStream out;
     ControllerLink link;
     link.connected = true;
-    link.dryRun = &stream;
+    link.dryRun = &out.bytes;
     StopFlag stop;
     link.stop = &stop;
     RecordingNotifier messages;
     LinkContext context(link, messages, stop, nullptr);
-    if (!sendAllToController(context, model, settings)) {
+    out.ok = operation(context);
+    if (!out.ok) {
+        out.error = messages.messages.empty() ? "the operation cannot be formed"
+                                              : messages.messages.front().text;
+    }
+    return out;
+}
+
+StreamWrites planSendAll(const TuningModel& model, const ControlSettings& settings) {
+    const RecordedStream stream = recordStream(
+        [&](LinkContext& context) { return sendAllToController(context, model, settings); });
+    if (!stream.ok) {
         StreamWrites failed;
-        failed.error = messages.messages.empty() ? "the send cannot be formed"
-                                                 : messages.messages.front().text;
+        failed.error = stream.error;
         return failed;
     }
-    return writesOfStream(stream);
+    StreamWrites writes = writesOfStream(stream.bytes);
+    writes.streamBytes = stream.bytes.size();
+    return writes;
 }

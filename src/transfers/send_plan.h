@@ -9,10 +9,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "link/link_worker.h"
 #include "link/memory_items.h"
 #include "link/memory_layout.h"
 #include "model/control_settings.h"
@@ -28,9 +30,18 @@ struct StreamWrites {
     bool ok = false;
     std::string error;
     LastWrites last{};
-    std::size_t frames = 0;  ///< write frames that stored a byte
+    std::size_t frames = 0;       ///< write frames that stored a byte
+    std::size_t streamBytes = 0;  ///< bytes of the whole stream
 };
 StreamWrites writesOfStream(const std::vector<uint8_t>& stream);
+
+/** The bytes `operation` sends, run on a recording link (connected, no port, no waits). */
+struct RecordedStream {
+    bool ok = false;
+    std::string error;  ///< the operation's first message when it failed
+    std::vector<uint8_t> bytes;
+};
+RecordedStream recordStream(const std::function<bool(LinkContext&)>& operation);
 
 /** Runs sendAllToController for `model` and `settings` on a recording link and reads back what
  *  it wrote. Takes no time on any line; fails only when a field cannot be sent. */

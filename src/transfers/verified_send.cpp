@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "transfers/verified_send.h"
 
+#include <cstdint>
 #include <set>
 
 #include "transfers/transfer_run.h"
@@ -54,9 +55,15 @@ bool writeInOneStretch(LinkContext& context, const std::vector<MemoryWrite>& wri
     return run.ok();
 }
 
+std::size_t stretchBytes(const std::vector<MemoryWrite>& writes) {
+    return recordStream([&](LinkContext& c) { return writeInOneStretch(c, writes, "the writes"); })
+        .bytes.size();
+}
+
 VerifyOutcome verifyAndRepair(LinkContext& context, const MemoryImage& expected, int rounds) {
     VerifyOutcome outcome;
     for (int round = 0;; ++round) {
+        context.step("reading back", StepKind::ReadsBack);
         const LoadResult loaded = loadMapFromController(context);
         if (!loaded.image) return outcome;  // the load left its own message
         outcome.read = true;
@@ -69,6 +76,8 @@ VerifyOutcome verifyAndRepair(LinkContext& context, const MemoryImage& expected,
         if (round == rounds || context.stopRequested()) return outcome;
         std::vector<MemoryWrite> again;
         for (unsigned a : outcome.differing) again.push_back({a, expected[a]});
+        context.step("writing " + std::to_string(again.size()) + " bytes again", StepKind::Writes);
+        context.expectLineBytes(context.lineBytes() + stretchBytes(again) + loadLineBytes());
         ++outcome.repairRounds;
         outcome.bytesRewritten += again.size();
         if (!writeInOneStretch(context, again, "the verification's repair")) return outcome;
@@ -85,9 +94,8 @@ std::string verifyOutcomeText(const VerifyOutcome& outcome, const MemoryImage& e
     std::string text = std::to_string(outcome.differing.size()) + " bytes still differ after " +
                        std::to_string(outcome.repairRounds) + " rounds of writing them again:";
     for (unsigned a : outcome.differing) {
-        text += "\n  address " + std::to_string(a) + " (" + describeAddress(a) +
-                "): controller " + std::to_string(outcome.image[a]) + ", sent " +
-                std::to_string(expected[a]);
+        text += "\n  address " + std::to_string(a) + " (" + describeAddress(a) + "): controller " +
+                std::to_string(outcome.image[a]) + ", sent " + std::to_string(expected[a]);
     }
     return text;
 }
@@ -102,17 +110,49 @@ VerifiedSend sendAndVerify(LinkContext& context, const TuningModel& model,
         return out;
     }
     out.formed = true;
+    // The share done is counted in bytes on the line: the writes, then one read-back.
+    const std::uint64_t readBack = verify ? loadLineBytes() : 0;
     if (scope == SendScope::Changes) {
         const std::vector<MemoryWrite> writes = changedWrites(planned.last, before);
         out.bytesWritten = writes.size();
         out.itemsWritten = itemsTouched(writes);
+        context.expectLineBytes(context.lineBytes() + (writes.empty() ? 0 : stretchBytes(writes)) +
+                                readBack);
+        context.step("changes", StepKind::Writes);
         out.sent = writes.empty() || writeInOneStretch(context, writes, "Send Changes To Chip");
     } else {
+        context.expectLineBytes(context.lineBytes() + planned.streamBytes + readBack);
         out.sent = sendAllToController(context, model, settings);
     }
     if (!out.sent || !verify) return out;
     out.verified = true;
     out.expected = expectedAfterSend(planned.last, before);
     out.verify = verifyAndRepair(context, out.expected);
+    return out;
+}
+
+VerifiedSend readThenSend(LinkContext& context, const TuningModel& model,
+                          const ControlSettings& settings, SendScope scope,
+                          const std::optional<MemoryImage>& before, bool verify) {
+    if (before || (scope == SendScope::Everything && !verify)) {
+        return sendAndVerify(context, model, settings, scope, before.value_or(MemoryImage{}),
+                             verify);
+    }
+    const StreamWrites planned = planSendAll(model, settings);
+    context.expectLineBytes(2 * loadLineBytes() + planned.streamBytes);
+    context.step("reading the controller", StepKind::Reads);
+    const LoadResult loaded = loadMapFromController(context);
+    if (loaded.image) return sendAndVerify(context, model, settings, scope, *loaded.image, verify);
+    VerifiedSend out;
+    out.formed = planned.ok;
+    out.planError = planned.error;
+    out.readBeforeFailed = true;
+    // Changes are worked out against the controller; a full send goes ahead, unverified, as
+    // nothing tells what the addresses it does not write should hold.
+    if (scope == SendScope::Changes || !planned.ok || context.stopRequested() || context.link.lost)
+        return out;
+    context.messages.messages.clear();
+    context.expectLineBytes(context.lineBytes() + planned.streamBytes);
+    out.sent = sendAllToController(context, model, settings);
     return out;
 }

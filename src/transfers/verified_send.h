@@ -8,6 +8,7 @@
 // send would leave.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,12 +59,13 @@ std::string verifyOutcomeText(const VerifyOutcome& outcome, const MemoryImage& e
 enum class SendScope { Everything, Changes };
 
 struct VerifiedSend {
-    bool formed = false;           ///< the plan could be worked out (every field sendable)
-    std::string planError;         ///< why not
-    bool sent = false;             ///< the writes ran to their end
-    std::size_t bytesWritten = 0;  ///< addresses written (Changes); 0 for Everything
-    std::size_t itemsWritten = 0;  ///< memory items they belong to (Changes)
-    bool verified = false;         ///< a read-back was asked for
+    bool formed = false;            ///< the plan could be worked out (every field sendable)
+    std::string planError;          ///< why not
+    bool sent = false;              ///< the writes ran to their end
+    std::size_t bytesWritten = 0;   ///< addresses written (Changes); 0 for Everything
+    std::size_t itemsWritten = 0;   ///< memory items they belong to (Changes)
+    bool verified = false;          ///< a read-back was asked for
+    bool readBeforeFailed = false;  ///< the controller could not be read before the send
     VerifyOutcome verify;
     MemoryImage expected{};
 };
@@ -73,3 +75,10 @@ struct VerifiedSend {
 VerifiedSend sendAndVerify(LinkContext& context, const TuningModel& model,
                            const ControlSettings& settings, SendScope scope,
                            const MemoryImage& before, bool verify);
+
+/** As sendAndVerify; without `before` (no backup was read) the controller is read first when
+ *  the send needs it. When that read fails, changes are not sent and a full send goes ahead
+ *  unverified; `readBeforeFailed` tells. */
+VerifiedSend readThenSend(LinkContext& context, const TuningModel& model,
+                          const ControlSettings& settings, SendScope scope,
+                          const std::optional<MemoryImage>& before, bool verify);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
 #include <string>
 
 #include "model/tuning_model.h"
@@ -132,4 +134,32 @@ TEST(VerifiedSend, CliSendReportsWhatStillDiffers) {
     EXPECT_EQ(o.exit, 5) << o.out << o.err;
     EXPECT_TRUE(contains(o.err, "1 bytes still differ after 3 rounds")) << o.err;
     EXPECT_TRUE(contains(o.err, "address " + std::to_string(stuck) + " (Economy Map)")) << o.err;
+}
+
+// Ctrl-C stops a send between whole frames: the controller leaves programming mode and the
+// report says what it holds.
+TEST(VerifiedSend, CliSendStoppedByCtrlCSaysWhatTheControllerHolds) {
+    ScratchDir dir;
+    const std::string link = dir.path("ttyTCU"), rx = dir.path("rx.bin");
+    Child sim(TCU_SIM_BINARY, {"--link", link, "--baud", "9600", "--rx-log", rx},
+              dir.path("sim.out"), dir.path("sim.err"));
+    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(link); }));
+    const std::string map = dir.path("start.txt");
+    writeFile(map, encoded(defaultTuningModel(), ControlSettings{}));
+
+    Child send(TCU_CLI_BINARY, {"send", map, "--port", link}, dir.path("send.out"),
+               dir.path("send.err"));
+    // Past the read before the send and into the writes.
+    ASSERT_TRUE(eventually([&] { return readFile(rx).size() > 1500; }));
+    send.signal(SIGINT);
+    EXPECT_EQ(send.wait(), 3);
+    const std::string err = textOf(dir.path("send.err"));
+    EXPECT_TRUE(contains(err, "Send Map To Chip: cancelled ")) << err;
+    EXPECT_TRUE(contains(err, "the controller holds a partly written calibration")) << err;
+    const auto endsLeavingProgramMode = [&] {
+        const Bytes received = readFile(rx), leave = leaveProgramMode();
+        return received.size() >= leave.size() &&
+               Bytes(received.end() - leave.size(), received.end()) == leave;
+    };
+    EXPECT_TRUE(eventually(endsLeavingProgramMode)) << "the controller left programming mode";
 }
