@@ -21,7 +21,9 @@ BackupController::BackupController(wxFrame* frame, CalibrationSession& session, 
       m_link(std::move(link)),
       m_backupsFolder(backupsFolder()),
       m_settingsPath(settingsFilePath()) {
-    m_backupBeforeSend = SettingsFile::load(m_settingsPath).backupBeforeSend();
+    const SettingsFile settings = SettingsFile::load(m_settingsPath);
+    m_backupBeforeSend = settings.switchOn(kBackupBeforeSendKey);
+    m_verifyAfterSend = settings.switchOn(kVerifyAfterSendKey);
 }
 
 void BackupController::appendMenu(wxMenuBar* bar) {
@@ -30,19 +32,36 @@ void BackupController::appendMenu(wxMenuBar* bar) {
         XRCID("idMenuBackupBeforeSend"), "Back up the controller before Send Map To Chip",
         "Read the controller's calibration into the backups folder before it is overwritten");
     m_backupItem->Check(m_backupBeforeSend);
+    m_verifyItem = settings->AppendCheckItem(
+        XRCID("idMenuVerifyAfterSend"), "Verify every send by reading the controller back",
+        "After a send, read the controller back, write again what differs and say what still "
+        "does; off sends the classic byte stream alone");
+    m_verifyItem->Check(m_verifyAfterSend);
     bar->Append(settings, "&Settings");
     m_frame->Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { onRestoreBackup(); }, XRCID("idMenuRestoreBackup"));
     m_frame->Bind(
         wxEVT_MENU, [this](wxCommandEvent& e) { setBackupBeforeSend(e.IsChecked()); },
         XRCID("idMenuBackupBeforeSend"));
+    m_frame->Bind(
+        wxEVT_MENU, [this](wxCommandEvent& e) { setVerifyAfterSend(e.IsChecked()); },
+        XRCID("idMenuVerifyAfterSend"));
 }
 
 void BackupController::setBackupBeforeSend(bool on) {
     m_backupBeforeSend = on;
-    if (m_backupItem) m_backupItem->Check(on);
+    saveSwitch(kBackupBeforeSendKey, on, m_backupItem);
+}
+
+void BackupController::setVerifyAfterSend(bool on) {
+    m_verifyAfterSend = on;
+    saveSwitch(kVerifyAfterSendKey, on, m_verifyItem);
+}
+
+void BackupController::saveSwitch(const char* key, bool on, wxMenuItem* item) {
+    if (item) item->Check(on);
     SettingsFile settings = SettingsFile::load(m_settingsPath);
-    settings.setBackupBeforeSend(on);
+    settings.setSwitch(key, on);
     if (const FileResult saved = settings.save(m_settingsPath); !saved.ok) {
         m_frame->SetStatusText(wxString::FromUTF8("The setting was not saved: " + saved.reason), 1);
     }
@@ -50,6 +69,7 @@ void BackupController::setBackupBeforeSend(bool on) {
 
 bool BackupController::backupBeforeSending() {
     m_lastBackupPath.clear();
+    m_lastBackupImage.reset();
     const std::string portText = m_link.portText();
     const std::string folder = m_backupsFolder;
     BackupReader reader = m_readBackup ? m_readBackup : [](LinkContext& c, const std::string& f) {
@@ -88,6 +108,7 @@ bool BackupController::backupBeforeSending() {
     if (backup.ok) {
         // What the read noted goes to the log and the status bar: no box stops the send.
         m_lastBackupPath = backup.path;
+        m_lastBackupImage = backup.image;
         std::vector<std::string> notes;
         if (!backup.notes.empty()) {
             notes.push_back(std::to_string(backup.notes.size()) +

@@ -2,7 +2,8 @@
 #pragma once
 // Backups of the controller's calibration: the setting that takes one before Send Map To Chip
 // overwrites the controller, the backup itself (read on the link, written into the backups
-// folder) and "Restore a backup...".
+// folder) and "Restore a backup...". The Settings menu also holds the switch that reads every
+// send back to verify it.
 
 #include <functional>
 #include <optional>
@@ -49,8 +50,13 @@ public:
     /** Settings / "Back up the controller before sending": kept in the settings file. */
     bool backupBeforeSend() const { return m_backupBeforeSend; }
     void setBackupBeforeSend(bool on);
+    /** Settings / "Verify every send": kept in the settings file. */
+    bool verifyAfterSend() const { return m_verifyAfterSend; }
+    void setVerifyAfterSend(bool on);
     /** The backup the last Send Map To Chip took, if any. */
     const std::string& lastBackupPath() const { return m_lastBackupPath; }
+    /** The controller's memory the last backup read; the verification compares against it. */
+    const std::optional<MemoryImage>& lastBackupImage() const { return m_lastBackupImage; }
 
     /** On the link before Send Map To Chip: reads the controller into a backup. A port that
      *  cannot be opened skips it (nothing can be overwritten; the send reports the port); any
@@ -65,14 +71,20 @@ private:
     CalibrationSession& m_session;
     LinkRunner& m_runner;
     LinkAccess m_link;
+    /** Sets a Settings menu switch and keeps it in the settings file. */
+    void saveSwitch(const char* key, bool on, wxMenuItem* item);
+
     wxMenuItem* m_backupItem = nullptr;
+    wxMenuItem* m_verifyItem = nullptr;
     BackupChooser m_chooseBackup;
     QuestionAsker m_askQuestion;
     BackupReader m_readBackup;
     std::string m_backupsFolder;
     std::string m_settingsPath;
     bool m_backupBeforeSend = true;
+    bool m_verifyAfterSend = true;
     std::string m_lastBackupPath;
+    std::optional<MemoryImage> m_lastBackupImage;
     /** What the last backup noted: values the pages cannot show, old backups not deleted. */
     std::string m_lastBackupNote;
 };

@@ -15,6 +15,7 @@
 #include "model/units.h"
 #include "transfers/transfer_checks.h"
 #include "transfers/transfers.h"
+#include "transfers/verified_send.h"
 
 namespace {
 
@@ -235,7 +236,40 @@ bool CalibrationSession::saveMapToPc(const std::string& path) {
     return false;
 }
 
-void CalibrationSession::sendMapToChip(BackupController& backups) {
+namespace {
+
+// What the status bar says after a send; empty when the link runner's outcome tells (a send
+// that failed or was cancelled).
+std::string sendOutcome(const std::string& what, SendScope scope, const VerifiedSend& sent) {
+    if (!sent.sent) {
+        if (sent.readBeforeFailed && sent.formed)
+            return what + ": nothing was sent; the controller could not be read first";
+        return "";
+    }
+    std::string text = what + ": ";
+    if (scope == SendScope::Changes) {
+        text += sent.bytesWritten == 0 ? "nothing to send, the controller held every value; "
+                                       : std::to_string(sent.bytesWritten) + " bytes of " +
+                                             std::to_string(sent.itemsWritten) + " items written; ";
+    }
+    if (sent.readBeforeFailed)
+        return text + "sent, not verified (the controller could not be read before the send)";
+    if (!sent.verified) return text + "done";
+    if (!sent.verify.read) return text + "sent, but the read-back failed: not verified";
+    if (!sent.verify.exact) {
+        return text + std::to_string(sent.verify.differing.size()) +
+               " bytes still differ after writing them again";
+    }
+    std::string verified = verifyOutcomeText(sent.verify, sent.expected);
+    if (!verified.empty() && verified.back() == '.') verified.pop_back();
+    return text + verified;
+}
+
+}  // namespace
+
+void CalibrationSession::sendMapToChip(BackupController& backups, SendScope scope) {
+    const std::string what =
+        scope == SendScope::Changes ? "Send Changes To Chip" : "Send Map To Chip";
     const ControlSettings settings = readControlSettings();
     // Every field is checked before the first byte: a field that cannot be sent stops it all.
     const FieldProblems problems = validateSendAll(settings);
@@ -247,19 +281,36 @@ void CalibrationSession::sendMapToChip(BackupController& backups) {
     const CalibrationState sending = captureCalibration(m_model, settings, m_solenoidTable);
     // A running live stream stays paused from the backup to the end of the send.
     const auto hold = m_link.holdStream();
-    if (backups.backupBeforeSend() && !backups.backupBeforeSending()) {
-        m_frame->SetStatusText("Send Map To Chip: not sent (no backup)", 1);
-        return;
+    std::optional<MemoryImage> before;
+    if (backups.backupBeforeSend()) {
+        if (!backups.backupBeforeSending()) {
+            m_frame->SetStatusText(wxString::FromUTF8(what + ": not sent (no backup)"), 1);
+            return;
+        }
+        before = backups.lastBackupImage();
     }
-    const auto sent = runTransfer(m_link, "Send Map To Chip", ConnectFirst::Yes,
-                                  [model = m_model, settings](LinkContext& c) {
-                                      return sendAllToController(c, model, settings);
-                                  });
+    // The send reads the controller itself when the backup did not and it needs the memory.
+    auto sent = std::make_shared<VerifiedSend>();
+    runTransfer(m_link, what, ConnectFirst::Yes,
+                [model = m_model, settings, scope, before, verify = backups.verifyAfterSend(),
+                 sent](LinkContext& c) {
+                    *sent = readThenSend(c, model, settings, scope, before, verify);
+                    return sent->sent;
+                });
     // The map file is as it was: the title keeps its mark; the controller's state follows.
-    if (sent.ok()) {
+    const bool inStep = sent->sent && (!sent->verified || sent->verify.exact);
+    if (inStep && !sent->readBeforeFailed) {
         m_saved->sent(sending);
     } else {
         m_saved->controllerUnknown();
+    }
+    if (const std::string outcome = sendOutcome(what, scope, *sent); !outcome.empty()) {
+        m_runner.showOutcome(outcome);
+    }
+    if (sent->verified && sent->verify.read && !sent->verify.exact) {
+        notifier().showMessage(what + ": the controller does not hold what was sent.\n" +
+                                   verifyOutcomeText(sent->verify, sent->expected),
+                               what);
     }
     m_events.changed();
     backups.showLastBackup();

@@ -16,6 +16,7 @@
 #include "model/tuning_model.h"
 #include "pages/link_access.h"
 #include "pages/page.h"
+#include "transfers/verified_send.h"
 
 class wxFrame;
 class BackupController;
@@ -121,8 +122,9 @@ public:
     bool saveMapToPc(const std::string& path);
     /** "Send Map To Chip": checks every field it sends, rebuilds the solenoid masks, takes a
      *  backup when `backups` says so, connects first if needed, then runs every page transfer
-     *  in turn. */
-    void sendMapToChip(BackupController& backups);
+     *  in turn and, when `backups` says so, reads the controller back to verify and repair.
+     *  "Send Changes To Chip" (Changes) writes only the bytes the controller does not hold. */
+    void sendMapToChip(BackupController& backups, SendScope scope = SendScope::Everything);
     /** A page's transfer wrote part of the calibration into the controller. */
     void controllerWritten();
 

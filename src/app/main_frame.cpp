@@ -267,6 +267,8 @@ void gearBoxControllerFrame::buildMenus() {
     m_comparison->appendMenuItems(file);
     file->Append(XRCID("idMenuLoadFromChip"), "Load Map From Chip");
     file->Append(XRCID("idMenuSendToChip"), "Send Map To Chip");
+    file->Append(XRCID("idMenuSendChangesToChip"), "Send Changes To Chip",
+                 "Read the controller and write only the values that differ, then verify");
     file->Append(XRCID("idMenuRestoreBackup"), "Restore a backup...",
                  "Open one of the calibrations read from the controller before a send");
     file->Append(XRCID("idMenuConnect"), "Connect");
@@ -296,6 +298,8 @@ void gearBoxControllerFrame::bindEvents() {
     onMenu("idMenuConnect", [this] { connectToController(); });
     onMenu("idMenuDisconnect", [this] { disconnect(); });
     onMenu("idMenuSendToChip", [this] { m_session->sendMapToChip(*m_backups); });
+    onMenu("idMenuSendChangesToChip",
+           [this] { m_session->sendMapToChip(*m_backups, SendScope::Changes); });
     onMenu("idMenuLoadFromChip", [this] { m_session->onLoadMapFromChip(); });
     onMenu("idMenuOpenMap", [this] { m_session->onOpenMapFromPc(); });
     onMenu("idMenuSaveMap", [this] { m_session->onSaveMapToPc(); });

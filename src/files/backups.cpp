@@ -304,7 +304,9 @@ BackupResult backupControllerCalibration(LinkContext& context, const std::string
             result.reason += "\n" + messages[i].text;
         return result;
     }
-    return backupMemoryImage(folder, *loaded.image, std::time(nullptr));
+    BackupResult backup = backupMemoryImage(folder, *loaded.image, std::time(nullptr));
+    backup.image = loaded.image;
+    return backup;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -350,12 +352,12 @@ void SettingsFile::setValue(const std::string& key, const std::string& value) {
     m_keyLine[key] = m_lines.size() - 1;
 }
 
-bool SettingsFile::backupBeforeSend() const {
-    return !isFalse(value(kBackupBeforeSendKey, "true"));
+bool SettingsFile::switchOn(const std::string& key) const {
+    return !isFalse(value(key, "true"));
 }
 
-void SettingsFile::setBackupBeforeSend(bool on) {
-    setValue(kBackupBeforeSendKey, on ? "true" : "false");
+void SettingsFile::setSwitch(const std::string& key, bool on) {
+    setValue(key, on ? "true" : "false");
 }
 
 std::string SettingsFile::text() const {

@@ -60,6 +60,8 @@ struct BackupResult {
     std::string warning;
     /** The values the read noted that the pages cannot show, one text each. */
     std::vector<std::string> notes;
+    /** The controller's memory as read, when the read was whole. */
+    std::optional<MemoryImage> image;
 };
 
 /** The log in the backups folder: one line per backup the window took, with what it noted. */
@@ -102,8 +104,10 @@ bool pruneBackups(const std::string& folder, std::size_t keep, std::string& reas
  *  backupsFolder; %APPDATA%\tcu-tuner\settings on Windows). */
 std::string settingsFilePath();
 
-/** Key of the "backup before send" setting; "true" or "false", on when missing or unknown. */
+/** Keys of the switches in the settings file; "true" or "false", on when missing or unknown:
+ *  a backup before Send Map To Chip, a read-back after every send. */
 inline constexpr const char* kBackupBeforeSendKey = "backup_before_send";
+inline constexpr const char* kVerifyAfterSendKey = "verify_after_send";
 
 /** The settings file in memory. Keys it does not know are written back unchanged. */
 class SettingsFile {
@@ -115,8 +119,9 @@ public:
     std::string value(const std::string& key, const std::string& fallback = "") const;
     void setValue(const std::string& key, const std::string& value);
 
-    bool backupBeforeSend() const;
-    void setBackupBeforeSend(bool on);
+    /** A switch: on unless its value says false. */
+    bool switchOn(const std::string& key) const;
+    void setSwitch(const std::string& key, bool on);
 
     /** The file's text: the lines as read with changed values replaced, new keys appended. */
     std::string text() const;

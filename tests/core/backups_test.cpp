@@ -284,24 +284,24 @@ TEST(Settings, BackupBeforeSendRoundTrip) {
 
     // No file yet: on.
     SettingsFile settings = SettingsFile::load(path);
-    EXPECT_TRUE(settings.backupBeforeSend());
-    settings.setBackupBeforeSend(false);
+    EXPECT_TRUE(settings.switchOn(kBackupBeforeSendKey));
+    settings.setSwitch(kBackupBeforeSendKey, false);
     ASSERT_TRUE(settings.save(path).ok);
     EXPECT_EQ(fileText(path), "backup_before_send=false\n");
-    EXPECT_FALSE(SettingsFile::load(path).backupBeforeSend());
+    EXPECT_FALSE(SettingsFile::load(path).switchOn(kBackupBeforeSendKey));
 
     // Lines it does not know survive a change; a value it cannot read counts as on.
     std::ofstream(path, std::ios::binary)
         << "# tcu-tuner\nwindow=maximised\r\nbackup_before_send = false\n";
     settings = SettingsFile::load(path);
-    EXPECT_FALSE(settings.backupBeforeSend());
+    EXPECT_FALSE(settings.switchOn(kBackupBeforeSendKey));
     EXPECT_EQ(settings.value("window"), "maximised");
-    settings.setBackupBeforeSend(true);
+    settings.setSwitch(kBackupBeforeSendKey, true);
     ASSERT_TRUE(settings.save(path).ok);
     EXPECT_EQ(fileText(path), "# tcu-tuner\nwindow=maximised\nbackup_before_send=true\n");
     for (const char* value : {"true", "yes", "1", "maybe", ""}) {
         std::ofstream(path) << "backup_before_send=" << value << "\n";
-        EXPECT_TRUE(SettingsFile::load(path).backupBeforeSend()) << value;
+        EXPECT_TRUE(SettingsFile::load(path).switchOn(kBackupBeforeSendKey)) << value;
     }
 }
 

@@ -47,6 +47,9 @@ gearBoxControllerFrame* restartFrame(const FrameOptions& options) {
     g_frame->backups().setBackupChooser(
         [](const std::vector<BackupEntry>&) { return std::nullopt; });
     g_frame->backups().setBackupBeforeSend(false);
+    // The sends of most tests are the classic byte stream alone; the verification's own tests
+    // switch it on.
+    g_frame->backups().setVerifyAfterSend(false);
     g_frame->Show();
     settle();
     return g_frame;

@@ -20,13 +20,16 @@
 #include <utility>
 #include <vector>
 
+#include "app/edit_history_controller.h"
 #include "graphs/shift_map_editor.h"
 #include "gui_test_support.h"
 #include "link/connection.h"
+#include "link/memory_layout.h"
 #include "model/notifier.h"
 #include "model/solenoid_table_rules.h"
 #include "pages/input_setup_page.h"
 #include "sim/pty_simulator.h"
+#include "transfers/send_plan.h"
 
 namespace {
 
@@ -389,6 +392,113 @@ TEST_F(TransfersWindow, SendMapToChipKeepsTheWindowHandlingEvents) {
     expected.insert(expected.end(), {{1019, 200}, {369, 15}, {370, 175}, {1020, 80}, {700, 100}});
     EXPECT_EQ(memoryMismatches(*sim, expected), "");
     EXPECT_EQ(sim->writeCounters().rejected, 0);
+}
+
+// Sends with the read-back on: a noisy line is repaired, a byte the controller does not keep is
+// named, and Send Changes To Chip writes only what differs.
+TEST_F(TransfersWindow, SendsEndVerifiedAndSendChangesWritesOnlyWhatDiffers) {
+    const auto planned = [this] {
+        const StreamWrites plan =
+            planSendAll(frame->session().model(), frame->session().readControlSettings());
+        EXPECT_TRUE(plan.ok) << plan.error;
+        return plan.last;
+    };
+    const auto plannedMismatches = [&](const LastWrites& plan) {
+        AddressValues expected;
+        for (unsigned a = 0; a < kControllerMemorySize; ++a) {
+            if (plan[a]) expected.push_back({a, *plan[a]});
+        }
+        return memoryMismatches(*sim, expected);
+    };
+
+    tcusim::SimOptions noisy;
+    noisy.rxCorruptProbability = 0.01;
+    noisy.seed = 5;
+    start(noisy);
+    frame->backups().setVerifyAfterSend(true);
+    chooseMenu("idMenuSendToChip");
+    EXPECT_EQ(statusText(1).rfind("Send Map To Chip: Sent and verified", 0), 0u) << statusText(1);
+    EXPECT_EQ(statusText(kControllerStateField), "Controller: in step");
+    EXPECT_GT(sim->rxCorruptedBytes(), 0);
+    EXPECT_EQ(plannedMismatches(planned()), "");
+
+    // A clean line and a controller that holds the start-up map: one point moves.
+    start();
+    frame->backups().setVerifyAfterSend(true);
+    for (unsigned a = 0; a < kControllerMemorySize; ++a) {
+        if (const auto byte = planned()[a]) sim->setMemoryByte(a, *byte);
+    }
+    frame->session().model().economyMap.at(0).at(1).x += 5;
+    const size_t receivedBefore = sim->received().size();
+    chooseMenu("idMenuSendChangesToChip");
+    EXPECT_EQ(statusText(1), "Send Changes To Chip: 1 bytes of 1 items written; Sent and verified")
+        << messageTexts();
+    EXPECT_EQ(plannedMismatches(planned()), "");
+    const std::vector<uint8_t> received = sim->received();
+    size_t frames = 0;
+    for (size_t i = receivedBefore; i + 5 <= received.size(); ++i) {
+        if (received[i] == 0x0D && received[i + 4] == 0x0A) {
+            ++frames;
+            i += 4;
+        }
+    }
+    EXPECT_EQ(frames, 4u) << "one byte, its frame four times";
+
+    // A cell that keeps its own value: named by item, and the controller's state is not known.
+    const unsigned stuck = shiftMapPointAddress(0, 0);
+    sim->setStuckByte(stuck, 77);
+    chooseMenu("idMenuSendChangesToChip");
+    EXPECT_EQ(statusText(1),
+              "Send Changes To Chip: 1 bytes of 1 items written; 1 bytes still differ after "
+              "writing them again");
+    EXPECT_EQ(statusText(kControllerStateField), "Controller: not known");
+    ASSERT_EQ(messages.messages.size(), 1u) << messageTexts();
+    EXPECT_NE(messages.messages[0].text.find("address " + std::to_string(stuck) + " (Economy Map"),
+              std::string::npos)
+        << messageTexts();
+}
+
+// A cancel during a real send says after which step it stopped and leaves programming mode.
+TEST_F(TransfersWindow, ACancelledSendSaysWhatTheControllerHolds) {
+    tcusim::SimOptions paced;
+    paced.baud = 9600;
+    start(paced);
+    wxTimer poll;
+    std::string seen;
+    poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        const std::string now = statusText(1);
+        if (now.find("sport map") != std::string::npos && seen.empty()) {
+            seen = now;
+            clickButton("ID_BUTTON_CANCEL_OPERATION");
+        }
+    });
+    poll.Start(20);
+    chooseMenu("idMenuSendToChip");
+    poll.Stop();
+    EXPECT_EQ(seen.rfind("Send Map To Chip: sport map, ", 0), 0u) << seen;
+    EXPECT_NE(seen.find("%, about "), std::string::npos) << seen;
+    EXPECT_EQ(statusText(1).rfind("Send Map To Chip: cancelled after the economy map; the "
+                                  "controller holds a partly written calibration",
+                                  0),
+              0u)
+        << statusText(1);
+    EXPECT_EQ(statusText(kControllerStateField), "Controller: not known");
+    std::string leave;
+    for (int i = 0; i < 10; ++i) leave += "XDM";
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            const std::vector<uint8_t> received = sim->received();
+            return received.size() >= leave.size() &&
+                   std::string(received.end() - leave.size(), received.end()) == leave;
+        },
+        15000))
+        << "the controller left programming mode; the line ends in " << [&] {
+               const std::vector<uint8_t> r = sim->received();
+               std::string hex;
+               for (auto it = r.end() - std::min<size_t>(r.size(), 60); it != r.end(); ++it)
+                   hex += std::to_string(*it) + " ";
+               return hex;
+           }();
 }
 
 TEST_F(TransfersWindow, SelectorWizardsShowTheirStepsAndWriteTheirPositions) {
