@@ -13,6 +13,11 @@
 //  - BM_LiveReadingSilentController: the controller never answers; max_event_gap_ms is the
 //    longest time the event loop went without serving a 5 ms timer (goal <= 50 ms), while the
 //    re-request goes out every 2 s.
+//  - BM_IdleWindow: the window alone, no controller, nothing happening, for
+//    TCU_IDLE_BENCH_SECONDS (default 30 s); cpu_percent (goal <= 0.1 % of one core).
+//  - BM_Replay/speed/changing: a live log of 10 rows a second replayed on the Economy Map at
+//    1x or 16x, every row the same (0) or every row different (1); cpu_percent (goal <= 3 % at
+//    16x).
 // Needs a display: run under Xvfb. Two cores shared with other work make the gaps noisy.
 
 #include <benchmark/benchmark.h>
@@ -21,7 +26,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <wx/app.h>
+#include <wx/choice.h>
 #include <wx/evtloop.h>
+#include <wx/filename.h>
 #include <wx/init.h>
 #include <wx/notebook.h>
 #include <wx/timer.h>
@@ -31,6 +38,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -40,7 +48,10 @@
 #include "app/live_session.h"
 #include "app/main_frame.h"
 #include "app/page_table.h"
+#include "app/replay_controller.h"
+#include "live/live_csv.h"
 #include "live/live_streams.h"
+#include "live/log_replay.h"
 #include "model/notifier.h"
 
 namespace {
@@ -264,5 +275,88 @@ void BM_LiveReadingSilentController(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LiveReadingSilentController)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_IdleWindow(benchmark::State& state) {
+    ensureToolkit();
+    const char* text = std::getenv("TCU_IDLE_BENCH_SECONDS");
+    const double seconds = text && std::atof(text) > 0 ? std::atof(text) : 30;
+    for (auto _ : state) {
+        auto* frame = new gearBoxControllerFrame(nullptr, wxID_ANY, FrameOptions{});
+        RecordingNotifier messages;
+        frame->setNotifier(&messages);
+        frame->Show();
+        runEventLoop(1.0);  // the first paint and layout are not idle
+        const double cpu0 = cpuSeconds();
+        const auto wall0 = Clock::now();
+        runEventLoop(seconds);
+        const double cpu = cpuSeconds() - cpu0;
+        const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
+        state.SetIterationTime(wall);
+        state.counters["cpu_percent"] = 100.0 * cpu / wall;
+        frame->setNotifier(nullptr);
+        frame->Destroy();
+        wxTheApp->ProcessIdle();
+    }
+}
+BENCHMARK(BM_IdleWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_Replay(benchmark::State& state) {
+    ensureToolkit();
+    const int speedIndex = static_cast<int>(state.range(0));
+    const bool changing = state.range(1) != 0;
+    const double seconds = std::min(benchSeconds(), 10);
+    // Enough rows at 10 a second for the whole run at 16x.
+    const std::string path = wxFileName::CreateTempFileName("tcu-replay").utf8_string();
+    {
+        std::string csv = liveCsvHeader();
+        const int rows = static_cast<int>(seconds * 16 * 10) + 20;
+        for (int i = 0; i < rows; ++i) {
+            LiveValues v;
+            v.liveSpeed = changing ? 20 + i % 80 : 50;
+            v.liveTps = changing ? i % 100 : 30;
+            v.liveGear = changing ? 1 + i % 4 : 2;
+            v.rpm = changing ? 1500 + (i * 37) % 3000 : 2500;
+            csv += liveCsvRow(i / 10.0, v);
+        }
+        std::ofstream(path, std::ios::binary) << csv;
+    }
+    for (auto _ : state) {
+        auto* frame = new gearBoxControllerFrame(nullptr, wxID_ANY, FrameOptions{});
+        RecordingNotifier messages;
+        frame->setNotifier(&messages);
+        frame->Show();
+        frame->notebook()->SetSelection(kPageEconomyMap);
+        runEventLoop(1.0);
+        auto* speed =
+            dynamic_cast<wxChoice*>(wxWindow::FindWindowByName("ID_CHOICE_REPLAY_SPEED", frame));
+        if (speed) speed->SetSelection(speedIndex);
+        const double cpu0 = cpuSeconds();
+        const auto wall0 = Clock::now();
+        if (!frame->replay().startReplay(path)) {
+            state.SkipWithError("the replay did not start");
+            return;
+        }
+        runEventLoop(seconds);
+        const double cpu = cpuSeconds() - cpu0;
+        const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
+        frame->replay().stopReplay();
+        state.SetIterationTime(wall);
+        state.counters["cpu_percent"] = 100.0 * cpu / wall;
+        state.counters["speed"] = kReplaySpeeds[speedIndex];
+        if (!messages.messages.empty()) state.SkipWithError(messages.messages[0].text.c_str());
+        frame->setNotifier(nullptr);
+        frame->Destroy();
+        wxTheApp->ProcessIdle();
+    }
+    wxRemoveFile(wxString::FromUTF8(path));
+}
+BENCHMARK(BM_Replay)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({2, 0})
+    ->Args({2, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace

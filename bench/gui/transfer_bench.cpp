@@ -10,7 +10,9 @@
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
+#include <wx/filename.h>
 #include <wx/init.h>
+#include <wx/statusbr.h>
 #include <wx/timer.h>
 #include <wx/xrc/xmlres.h>
 
@@ -22,10 +24,14 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/backup_controller.h"
+#include "app/calibration_session.h"
 #include "app/main_frame.h"
 #include "app/page_table.h"
+#include "link/memory_layout.h"
 #include "model/notifier.h"
 #include "sim/pty_simulator.h"
+#include "transfers/send_plan.h"
 
 namespace {
 
@@ -96,8 +102,18 @@ int enterCommands(const std::vector<uint8_t>& log) {
     return count;
 }
 
+// Send Map To Chip as a user has it by default (a backup read before, a read-back after;
+// argument 0), and Send Changes To Chip after one shift point moved on a controller that held
+// the rest (argument 1), at 9600 baud. Wall time over the wire time of every byte that crossed
+// the line both ways plus the 200 ms pauses, and the longest gap in the event loop.
 void BM_SendMapToChipAt9600Baud(benchmark::State& state) {
     ensureToolkit();
+    const bool changesOnly = state.range(0) == 1;
+    // The settings file and the backups stay in a scratch folder.
+    const std::string scratch = wxFileName::CreateTempFileName("tcu-bench").utf8_string();
+    wxRemoveFile(wxString::FromUTF8(scratch));
+    wxFileName::Mkdir(wxString::FromUTF8(scratch), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    setenv("XDG_CONFIG_HOME", scratch.c_str(), 1);
     for (auto _ : state) {
         tcusim::SimOptions options;
         options.baud = kBaud;
@@ -112,14 +128,28 @@ void BM_SendMapToChipAt9600Baud(benchmark::State& state) {
         auto* frame = new gearBoxControllerFrame(nullptr, wxID_ANY, frameOptions);
         RecordingNotifier messages;
         frame->setNotifier(&messages);
+        frame->backups().setBackupsFolder(scratch + "/backups");
+        frame->backups().setBackupBeforeSend(!changesOnly);
+        frame->backups().setVerifyAfterSend(true);
+        if (changesOnly) {
+            const StreamWrites plan =
+                planSendAll(frame->session().model(), frame->session().readControlSettings());
+            for (unsigned a = 0; a < kControllerMemorySize; ++a) {
+                if (plan.last[a]) sim.setMemoryByte(a, *plan.last[a]);
+            }
+            frame->session().model().economyMap.at(0).at(1).x += 5;
+        }
         frame->Show();
         wxTheApp->Yield(true);
         frame->connectToController();
+        const size_t receivedBefore = sim.receivedCount();
+        const long long sentBefore = sim.sentBytes();
 
         GapTimer timer;
         const auto start = Clock::now();
         timer.begin(5);
-        wxCommandEvent command(wxEVT_MENU, XRCID("idMenuSendToChip"));
+        wxCommandEvent command(wxEVT_MENU,
+                               XRCID(changesOnly ? "idMenuSendChangesToChip" : "idMenuSendToChip"));
         command.SetEventObject(frame);
         frame->ProcessWindowEvent(command);
         timer.end();  // what follows blocks the event loop on the benchmark's account
@@ -134,10 +164,15 @@ void BM_SendMapToChipAt9600Baud(benchmark::State& state) {
         }
 
         const double wall = std::chrono::duration<double>(end - start).count();
-        const int enters = enterCommands(sim.received());
-        const double wire = static_cast<double>(total) * 10.0 / kBaud + enters * kPauseSeconds;
+        const std::vector<uint8_t> received = sim.received();
+        const int enters =
+            enterCommands(std::vector<uint8_t>(received.begin() + receivedBefore, received.end()));
+        const double toController = static_cast<double>(total - receivedBefore);
+        const double fromController = static_cast<double>(sim.sentBytes() - sentBefore);
+        const double wire = (toController + fromController) * 10.0 / kBaud + enters * kPauseSeconds;
         state.SetIterationTime(wall);
-        state.counters["bytes"] = static_cast<double>(total);
+        state.counters["bytes_to_controller"] = toController;
+        state.counters["bytes_from_controller"] = fromController;
         state.counters["bytes_after_return"] = static_cast<double>(total - atReturn);
         state.counters["enter_commands"] = enters;
         state.counters["wire_s"] = wire;
@@ -145,14 +180,24 @@ void BM_SendMapToChipAt9600Baud(benchmark::State& state) {
         state.counters["max_event_gap_ms"] = timer.maxGapMs;
         state.counters["max_event_gap_ends_at_s"] = timer.maxGapEndS;
         state.counters["max_event_gap_after_start_ms"] = timer.maxGapAfterStartMs;
+        const std::string outcome = frame->GetStatusBar()->GetStatusText(1).utf8_string();
+        state.SetLabel(outcome);
         if (!messages.messages.empty()) state.SkipWithError(messages.messages[0].text.c_str());
+        if (outcome.find("Sent and verified") == std::string::npos)
+            state.SkipWithError(("not verified: " + outcome).c_str());
 
         frame->setNotifier(nullptr);
         frame->Destroy();
         wxTheApp->ProcessIdle();
         sim.stop();
     }
+    wxFileName::Rmdir(wxString::FromUTF8(scratch), wxPATH_RMDIR_RECURSIVE);
 }
-BENCHMARK(BM_SendMapToChipAt9600Baud)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_SendMapToChipAt9600Baud)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -39,6 +39,7 @@ void LiveSession::onReadStop() {
         m_live = std::make_shared<LiveStream>();
         m_liveSequence = 0;
         worker.startStream(m_live);
+        keepTicking();
     } else {
         setReadStopLabels("Start Reading");
         m_liveReading = false;
@@ -71,6 +72,13 @@ bool LiveSession::takeOverStream() {
 
 void LiveSession::startStream(std::shared_ptr<LinkStream> stream) {
     m_runner.worker().startStream(std::move(stream));
+    keepTicking();
+}
+
+void LiveSession::keepTicking() {
+    if (m_ticks || !m_ticking) return;
+    m_ticks = true;
+    m_ticking(true);
 }
 
 void LiveSession::stopStream() {
@@ -102,6 +110,13 @@ void LiveSession::tick() {
     m_graph.onTimer();
     if (m_replay) m_replay->tick();
     m_inLiveTick = false;
+    // Nothing left to show: the timer stops until a stream or a replay starts.
+    const bool needed =
+        m_live || m_graph.streaming() || worker.streaming() || (m_replay && m_replay->replaying());
+    if (!needed && m_ticks && m_ticking) {
+        m_ticks = false;
+        m_ticking(false);
+    }
 }
 
 void LiveSession::showLiveFrame() {
@@ -135,6 +150,7 @@ void LiveSession::clearLiveData() {
 }
 
 void LiveSession::replayChanged(bool replaying) {
+    if (replaying) keepTicking();
     for (const auto& page : m_pages) page->showReplaying(replaying);
 }
 

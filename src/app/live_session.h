@@ -5,6 +5,7 @@
 // the page shown, marks on every graph), drives the Graph page and a replay, and notices a
 // stream that lost its line.
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -30,6 +31,9 @@ public:
 
     /** The replay that gives way to live reading and moves on each tick. */
     void setReplay(ReplayController* replay) { m_replay = replay; }
+    /** Starts (true) or stops the liveTimer. It runs only while a stream or a replay needs
+     *  ticks: an idle window wakes for nothing. */
+    void setTicking(std::function<void(bool)> ticking) { m_ticking = std::move(ticking); }
 
     /** "Read/Stop" (Main Setup, Economy, Sport, RPM Shift): switches the live stream on (start-live
      *  sequence, buttons "Stop Reading") or off (stop-live sequence, "Start Reading"). */
@@ -78,6 +82,8 @@ public:
 
 private:
     void setReadStopLabels(const wxString& label);
+    /** The liveTimer runs from now on. */
+    void keepTicking();
     void showLiveFrame();
 
     LinkRunner& m_runner;
@@ -93,5 +99,7 @@ private:
     std::optional<LiveReadouts> m_liveReadouts;  ///< of the live frame shown last
     bool m_streamGoneLastTick = false;
     bool m_inLiveTick = false;
+    std::function<void(bool)> m_ticking;
+    bool m_ticks = false;  ///< the liveTimer runs
     LiveDisplayStats m_liveDisplayStats;
 };

@@ -94,8 +94,7 @@ gearBoxControllerFrame::gearBoxControllerFrame(wxWindow* parent, wxWindowID id,
                                                const FrameOptions& options)
     : m_runner(std::make_unique<LinkRunner>(this, notifierRef())),
       m_session(std::make_unique<CalibrationSession>(this, *m_runner, m_pages, linkAccess())),
-      liveTimer(this, XRCID("liveTimer")),
-      shortcutTimer(this, XRCID("shortcutTimer")) {
+      liveTimer(this, XRCID("liveTimer")) {
     Create(parent, id, wxString("Quorvex Transmission Controller V") + kProgramVersion,
            wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "wxID_ANY");
     SetIcons(appIconBundle());
@@ -124,10 +123,13 @@ gearBoxControllerFrame::gearBoxControllerFrame(wxWindow* parent, wxWindowID id,
             m_live->tick();
         },
         liveTimer.GetId());
-    liveTimer.Start(100);
-    Bind(
-        wxEVT_TIMER, [this](wxTimerEvent&) { m_shortcuts->tick(); }, shortcutTimer.GetId());
-    shortcutTimer.Start(200);
+    m_live->setTicking([this](bool on) {
+        if (on) {
+            liveTimer.Start(100);
+        } else {
+            liveTimer.Stop();
+        }
+    });
 
     bindEvents();
     m_toolTips.collect(this);
@@ -148,7 +150,6 @@ gearBoxControllerFrame::gearBoxControllerFrame(wxWindow* parent, wxWindowID id,
 
 gearBoxControllerFrame::~gearBoxControllerFrame() {
     liveTimer.Stop();
-    shortcutTimer.Stop();
     m_notebook->Unbind(wxEVT_NOTEBOOK_PAGE_CHANGED, &gearBoxControllerFrame::onNotebookPageChanged,
                        this);
 }

@@ -131,7 +131,6 @@ private:
     MainSetupPage* m_mainSetup = nullptr;
     GraphPage* m_graph = nullptr;
     wxTimer liveTimer;
-    wxTimer shortcutTimer;
 
     std::unique_ptr<EditHistoryController> m_history;
     std::unique_ptr<BackupController> m_backups;

@@ -1,18 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/page_shortcuts.h"
 
+#include <wx/event.h>
 #include <wx/frame.h>
 #include <wx/notebook.h>
 #include <wx/textentry.h>
-#include <wx/utils.h>
 
 #include "app/link_runner.h"
 #include "app/page_table.h"
 
 namespace {
 
-// Keys of the page shortcuts, in the order they are tested; of several keys held, the last
-// one's page is shown.
+// Keys of the page shortcuts.
 const struct {
     char key;
     PageIndex page;
@@ -24,7 +23,13 @@ const struct {
 }  // namespace
 
 PageShortcuts::PageShortcuts(wxFrame* frame, wxNotebook* notebook, const LinkRunner& runner)
-    : m_frame(frame), m_notebook(notebook), m_runner(runner) {}
+    : m_frame(frame), m_notebook(notebook), m_runner(runner) {
+    // The key still goes on to the control that has the focus.
+    m_frame->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        keyDown(event.GetKeyCode(), event.GetModifiers());
+        event.Skip();
+    });
+}
 
 bool PageShortcuts::enabled() const {
     // Keys typed into a field, into another program or while an operation holds the input
@@ -33,12 +38,13 @@ bool PageShortcuts::enabled() const {
     return dynamic_cast<wxTextEntry*>(wxWindow::FindFocus()) == nullptr;
 }
 
-void PageShortcuts::tick() {
-    if (!enabled()) return;
-    int page = -1;
+bool PageShortcuts::keyDown(int keyCode, int modifiers) {
+    if ((modifiers & (wxMOD_CONTROL | wxMOD_ALT | wxMOD_META)) != 0 || !enabled()) return false;
     for (const auto& shortcut : kPageShortcuts) {
-        if (wxGetKeyState(static_cast<wxKeyCode>(shortcut.key))) page = shortcut.page;
+        if (keyCode != shortcut.key && keyCode != shortcut.key - 'A' + 'a') continue;
+        // Selecting raises the page-change event, as a click on the tab does.
+        if (m_notebook->GetSelection() != shortcut.page) m_notebook->SetSelection(shortcut.page);
+        return true;
     }
-    // Selecting raises the page-change event, as a click on the tab does.
-    if (page >= 0 && m_notebook->GetSelection() != page) m_notebook->SetSelection(page);
+    return false;
 }

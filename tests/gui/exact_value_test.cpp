@@ -309,8 +309,8 @@ TEST(ExactValue, ClickedGraphTakesTheArrowKeys) {
 
     EXPECT_TRUE(frame->shortcuts().enabled());
     input.KeyDown('S');
-    ASSERT_TRUE(pumpUntil([] { return wxGetKeyState(static_cast<wxKeyCode>('S')); }, 2000));
-    frame->shortcuts().tick();
+    EXPECT_TRUE(
+        pumpUntil([&] { return frame->notebook()->GetSelection() == kPageSportMap; }, 2000));
     input.KeyUp('S');
     pumpUntil([] { return !wxGetKeyState(static_cast<wxKeyCode>('S')); }, 2000);
     EXPECT_EQ(frame->notebook()->GetSelection(), kPageSportMap);

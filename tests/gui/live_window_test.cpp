@@ -553,8 +553,8 @@ TEST(LiveReadoutFields, EachControlOnceAndEveryReadoutShown) {
     EXPECT_EQ(names.size(), 34u) << "29 text fields and 5 gauges";
 }
 
-// Keyboard page shortcuts: the physical key state counts only while the window is active and
-// the focus is not in a text field.
+// Keyboard page shortcuts: a key brings its page to the front only while the window is active
+// and the focus is not in a text field.
 TEST(PageShortcuts, ActOnlyWhileTheFocusIsNotInATextField) {
     gearBoxControllerFrame* frame = restartFrame();
     frame->Raise();
@@ -572,8 +572,8 @@ TEST(PageShortcuts, ActOnlyWhileTheFocusIsNotInATextField) {
         pumpUntil([key] { return !wxGetKeyState(static_cast<wxKeyCode>(key)); }, 1000);
     };
     holding('O', [&] {
-        frame->shortcuts().tick();
-        EXPECT_EQ(frame->notebook()->GetSelection(), kPageOilCompensation);
+        EXPECT_TRUE(pumpUntil(
+            [&] { return frame->notebook()->GetSelection() == kPageOilCompensation; }, 1000));
     });
 
     showPage(kPageMainSetup);
@@ -581,7 +581,7 @@ TEST(PageShortcuts, ActOnlyWhileTheFocusIsNotInATextField) {
     settle();
     EXPECT_FALSE(frame->shortcuts().enabled());
     holding('E', [&] {
-        frame->shortcuts().tick();
+        settle();
         EXPECT_EQ(frame->notebook()->GetSelection(), kPageMainSetup) << "typing, not a shortcut";
     });
 }
