@@ -142,8 +142,9 @@ void GraphPage::onStartStop() {
     m_stream = std::make_shared<GraphStream>(liveWasOn);
     m_sequence = 0;
     m_lostCounted.reset();
-    m_link.streams.start(m_stream);
+    // Before the stream starts: no frame can arrive before the log began.
     m_sweepStart = m_logStart = SteadyClock::now();
+    m_link.streams.start(m_stream);
     m_graphLogging = true;
 }
 
@@ -233,7 +234,7 @@ void GraphPage::onTimer() {
             m_sweepStart = f.receivedAt;
             m_sweep.restartAtLeftEdge();
         }
-        const long long sinceStart = millisecondsBetween(m_logStart, f.receivedAt);
+        const long long sinceStart = std::max(0LL, millisecondsBetween(m_logStart, f.receivedAt));
         plot(f.frame, millisecondsBetween(m_sweepStart, f.receivedAt), sinceStart / 1000.0);
     }
     const auto now = SteadyClock::now();
