@@ -363,6 +363,16 @@ std::optional<GraphChannelMask> pageLogChannels(const std::vector<std::string>& 
     return channels;
 }
 
+// A line as the Graph page's log box shows it: the sweep position and up to twelve values,
+// each followed by a comma ("137,45,12,2600,2.5,0,0,0,0,0,0,0,0,").
+bool isLogBoxLine(const std::vector<std::string>& fields) {
+    if (fields.size() < 3 || fields.size() > kGraphChannelCount + 2 || !fields.back().empty())
+        return false;
+    for (size_t f = 0; f + 1 < fields.size(); ++f)
+        if (!plainNumber(fields[f], true)) return false;
+    return true;
+}
+
 std::vector<GraphColumn> graphColumnsOf(const GraphChannelMask& channels) {
     std::vector<GraphColumn> columns;
     for (int i = 0; i < kGraphChannelCount; ++i)
@@ -407,6 +417,11 @@ ReplayLoad parseReplayLog(const std::string& text, const std::string& fileName) 
         load.log.graphChannels = *pageChannels;
         problem = readRows(reader, graphColumnsOf(*pageChannels), RowShape::PositionFirstTimeLast,
                            load.log, channels);
+    } else if (isLogBoxLine(header.fields)) {
+        problem = "line " + std::to_string(header.line) +
+                  " is not the header of a log but a line of the Graph page's log box: a log "
+                  "saved without its column line and times, as older versions saved it, holds "
+                  "no times to replay it by.";
     } else {
         problem = "line " + std::to_string(header.line) +
                   " is not the header of a Graph page log (x,speed_kmh,tps_pct,...,time_s) nor "

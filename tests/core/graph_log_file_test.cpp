@@ -117,7 +117,9 @@ TEST(GraphLogFile, PageLogsOfAnotherShapeAreRefusedByLine) {
     } cases[] = {
         {"a row without its time (saved before logs had one)",
          "137,45,12,2600,2.5,0,0,0,0,0,0,0,0,\n",
-         "line 1 is not the header of a Graph page log (x,speed_kmh,tps_pct,...,time_s)"},
+         "line 1 is not the header of a log but a line of the Graph page's log box: a log saved "
+         "without its column line and times, as older versions saved it, holds no times to "
+         "replay it by."},
         {"channels out of order", "x,rpm,speed_kmh,time_s\n0,2600,45,0.000\n", "line 1 is not"},
         {"an unknown channel", "x,speed_kmh,gear,time_s\n0,45,3,0.000\n", "line 1 is not"},
         {"a sweep position that is no number", header + "left,45,12,2600,0.600\n",
