@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "app/live_session.h"
 #include "live/log_replay.h"
@@ -158,11 +159,10 @@ void ReplayController::showStep(ReplayRows due, bool sought) {
         m_live.showLiveValues(r.log.live[due.newest()]);
     const long long positionMs = std::llround(r.clock.position() * 1000);
     if (sought) m_graph.replaySought(positionMs);
-    for (size_t row = due.begin; row < due.end; ++row) {
-        const GraphSample sample = replayGraphSample(r.log, row);
-        m_graph.plotReplay(&sample, std::llround(r.log.times[row] * 1000));
-    }
-    m_graph.plotReplay(nullptr, positionMs);
+    std::vector<GraphReplayRow> rows;
+    for (size_t row = due.begin; row < due.end; ++row)
+        rows.push_back({replayGraphSample(r.log, row), std::llround(r.log.times[row] * 1000)});
+    m_graph.plotReplay(rows, positionMs);
     // At the end the replay waits there: the slider can still go back.
     if (r.clock.finished() && !r.clock.paused()) r.clock.pause();
     m_graph.showReplay({true, r.clock.paused(), r.clock.position(), r.clock.duration()});

@@ -194,8 +194,8 @@ void GraphPage::onSave() {
     }
     std::string status = "Graph log saved to " + *path + ": " + m_record.summary();
     if (m_link.logFolder.remember) {
-        const std::string folder = wxFileName(wxString::FromUTF8(*path)).GetPath().utf8_string();
-        const std::string kept = m_link.logFolder.remember(folder);
+        const wxString savedIn = wxFileName(wxString::FromUTF8(*path)).GetPath();
+        const std::string kept = m_link.logFolder.remember(savedIn.utf8_string());
         if (!kept.empty()) status += " (the folder is not remembered: " + kept + ")";
     }
     m_fileName->ChangeValue(wxString::FromUTF8(*path));
@@ -237,6 +237,7 @@ void GraphPage::onTimer() {
         const long long sinceStart = std::max(0LL, millisecondsBetween(m_logStart, f.receivedAt));
         plot(f.frame, millisecondsBetween(m_sweepStart, f.receivedAt), sinceStart / 1000.0);
     }
+    flushLog();
     const auto now = SteadyClock::now();
     if (sweepRestartDue(millisecondsBetween(m_sweepStart, now), spacing())) {
         m_sweepStart = now;
@@ -245,8 +246,14 @@ void GraphPage::onTimer() {
 }
 
 void GraphPage::noteGap(unsigned long long lostOnLine, unsigned long long notTaken) {
-    const std::string note = m_record.addGap(lostOnLine, notTaken);
-    if (!note.empty()) m_log->AppendText(wxString::FromUTF8(note));
+    m_logPending += m_record.addGap(lostOnLine, notTaken);
+}
+
+void GraphPage::flushLog() {
+    // One append a tick: each append lays out the text control again.
+    if (m_logPending.empty()) return;
+    m_log->AppendText(wxString::FromUTF8(m_logPending));
+    m_logPending.clear();
 }
 
 void GraphPage::plot(const GraphSample& sample, long long sweepMs, double seconds) {
@@ -255,7 +262,7 @@ void GraphPage::plot(const GraphSample& sample, long long sweepMs, double second
     const int x = sweepX(sweepMs, spacing());
     const GraphPaint paint = m_sweep.paint(x, sample, shown);
     m_chart->draw(paint);
-    m_log->AppendText(paint.logLine);
+    m_logPending += paint.logLine;
     m_record.addSample(seconds, x, sample);
 }
 
@@ -273,12 +280,19 @@ void GraphPage::replaySought(long long positionMs) {
     m_replaySweepStartMs = positionMs;
 }
 
-void GraphPage::plotReplay(const GraphSample* sample, long long positionMs) {
-    if (sweepRestartDue(positionMs - m_replaySweepStartMs, spacing())) {
-        m_replaySweepStartMs = positionMs;
-        m_sweep.restartAtLeftEdge();
+void GraphPage::plotReplay(const std::vector<GraphReplayRow>& rows, long long positionMs) {
+    auto restartWhenDue = [this](long long atMs) {
+        if (sweepRestartDue(atMs - m_replaySweepStartMs, spacing())) {
+            m_replaySweepStartMs = atMs;
+            m_sweep.restartAtLeftEdge();
+        }
+    };
+    for (const GraphReplayRow& row : rows) {
+        restartWhenDue(row.atMs);
+        plot(row.sample, row.atMs - m_replaySweepStartMs, row.atMs / 1000.0);
     }
-    if (sample) plot(*sample, positionMs - m_replaySweepStartMs, positionMs / 1000.0);
+    restartWhenDue(positionMs);
+    flushLog();
 }
 
 void GraphPage::showReplay(const GraphReplayView& view) {

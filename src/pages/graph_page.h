@@ -73,6 +73,12 @@ struct GraphPageLink {
     } replay;
 };
 
+/** A replayed row for the chart: its sample and when it was logged, ms of the recording. */
+struct GraphReplayRow {
+    GraphSample sample{};
+    long long atMs = 0;
+};
+
 /** What the replay controls show. */
 struct GraphReplayView {
     bool active = false;  ///< a log is being replayed: pause, stop and position work
@@ -136,9 +142,10 @@ public:
      *  chart is erased and the sweep starts again at the left edge from there. Moved back, the
      *  record Save writes starts again there. */
     void replaySought(long long positionMs);
-    /** The replay at `positionMs` of the recording: the sweep returns to the left edge when
-     *  due, and `sample`, a row logged at that time, is plotted and logged. */
-    void plotReplay(const GraphSample* sample, long long positionMs);
+    /** A replay tick at `positionMs` of the recording: `rows`, the rows that became due, are
+     *  plotted and logged each at its own time, and the sweep returns to the left edge when
+     *  due. */
+    void plotReplay(const std::vector<GraphReplayRow>& rows, long long positionMs);
 
     /** Plotting while the stream runs (the design's graphLogging). */
     bool graphLogging() const { return m_graphLogging; }
@@ -153,10 +160,13 @@ private:
     /** Ends the stream with the stop or leave sequence; plotting stops. */
     void endStream(GraphStreamEnd end);
     /** Plots and logs `sample` at `sweepMs` of the sweep's time base, `seconds` after the log
-     *  began. */
+     *  began; its line waits for flushLog(). */
     void plot(const GraphSample& sample, long long sweepMs, double seconds);
-    /** Notes frames that went missing before the next sample, in the log text and the record. */
+    /** Notes frames that went missing before the next sample, in the record and (at the next
+     *  flushLog()) the log text. */
     void noteGap(unsigned long long lostOnLine, unsigned long long notTaken);
+    /** Appends the lines plotted since the last flush to the log text. */
+    void flushLog();
     /** Starts a new log: empty text, erased chart, the sweep at the left edge. */
     void startLog(const GraphChannelMask& channels);
     void showStatus(const std::string& text);
@@ -202,5 +212,7 @@ private:
     /** The channels the log's rows hold; only these are plotted. */
     GraphChannelMask m_held = kAllGraphChannels;
     GraphLogRecord m_record;
+    /** Log lines plotted this tick, appended to the log text at once. */
+    std::string m_logPending;
     LogPathAsker m_askLogPath;
 };
