@@ -40,6 +40,9 @@ struct ReplayController::Session {
     ReplayLog log;
     ReplayClock clock;
     std::string fileName;  ///< without its folder, for the status bar
+    /** What the replay last put in the status bar: it is written again only when it changes,
+     *  so an outcome shown meanwhile (a saved log) stays until the position moves on. */
+    wxString status;
     WallClock::time_point lastTick;
 };
 
@@ -167,5 +170,8 @@ void ReplayController::showStep(ReplayRows due, bool sought) {
     if (r.clock.finished() && !r.clock.paused()) r.clock.pause();
     m_graph.showReplay({true, r.clock.paused(), r.clock.position(), r.clock.duration()});
     const wxString status = wxString::FromUTF8(replayStatusText(r.fileName, r.clock));
-    if (m_frame->GetStatusBar()->GetStatusText(1) != status) m_frame->SetStatusText(status, 1);
+    if (r.status != status) {
+        r.status = status;
+        m_frame->SetStatusText(status, 1);
+    }
 }

@@ -57,9 +57,10 @@ void GraphLogRecord::addSample(double seconds, int x, const GraphSample& sample)
 }
 
 std::string GraphLogRecord::summary() const {
+    // Frames gone missing first: a status bar cuts a long text at its end.
+    const std::string samples = counted(m_samples, "sample", "samples");
     const std::string missing = framesMissingText(m_lostOnLine, m_notTaken);
-    return counted(m_samples, "sample", "samples") + ", " +
-           (missing.empty() ? "no frame lost" : missing);
+    return missing.empty() ? samples + ", no frame lost" : missing + ", " + samples;
 }
 
 std::string GraphLogRecord::fileText(const std::string& savedAt) const {

@@ -3,7 +3,7 @@
 // The Graph page's log as Save writes it: a text file that people, spreadsheets and "Replay
 // log..." all read.
 //
-//   # tcu-tuner Graph page log, saved 2026-12-15 16:10:28: 3 samples, 3 frames lost on the line
+//   # tcu-tuner Graph page log, saved 2026-12-15 16:10:28: 3 frames lost on the line, 3 samples
 //   x,speed_kmh,tps_pct,rpm,ratio,ch1_pct,ch2_pct,ch3_pct,ch4_pct,ch5_pct,ch6_pct,ch7_pct,ch8_pct,time_s
 //   0,45,12,2600,2.5,0,0,0,0,0,0,0,0,0.000
 //   # 3 frames lost on the line
@@ -50,7 +50,7 @@ public:
     unsigned long long lostOnLine() const { return m_lostOnLine; }
     unsigned long long notTaken() const { return m_notTaken; }
     const GraphChannelMask& channels() const { return m_channels; }
-    /** "812 samples, 3 frames lost on the line", or "812 samples, no frame lost". */
+    /** "3 frames lost on the line, 812 samples", or "812 samples, no frame lost". */
     std::string summary() const;
     /** The whole file, saved at `savedAt` ("2026-12-15 16:10:28"). */
     std::string fileText(const std::string& savedAt) const;

@@ -192,13 +192,17 @@ void GraphPage::onSave() {
         m_link.notifier().showMessage(logSaveFailedMessage(*path, result), "Error");
         return;
     }
-    std::string status = "Graph log saved to " + *path + ": " + m_record.summary();
+    // The name and what went missing first: the status bar cuts a long text at its end. The
+    // name field shows the whole path, scrolled to the name.
+    const wxFileName saved(wxString::FromUTF8(*path));
+    std::string status = "Saved " + saved.GetFullName().utf8_string() + ": " + m_record.summary() +
+                         " (in " + saved.GetPath().utf8_string() + ")";
     if (m_link.logFolder.remember) {
-        const wxString savedIn = wxFileName(wxString::FromUTF8(*path)).GetPath();
-        const std::string kept = m_link.logFolder.remember(savedIn.utf8_string());
-        if (!kept.empty()) status += " (the folder is not remembered: " + kept + ")";
+        const std::string kept = m_link.logFolder.remember(saved.GetPath().utf8_string());
+        if (!kept.empty()) status += "; the folder is not remembered: " + kept;
     }
     m_fileName->ChangeValue(wxString::FromUTF8(*path));
+    m_fileName->SetInsertionPointEnd();
     showStatus(status);
 }
 

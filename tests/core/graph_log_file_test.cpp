@@ -53,8 +53,8 @@ TEST(GraphLogFile, TextWithItsNotes) {
                                         {0.5, 5, sampleWith(47, 200), 0, 1},
                                     });
     EXPECT_EQ(record.fileText("2026-12-15 16:10:28"),
-              "# tcu-tuner Graph page log, saved 2026-12-15 16:10:28: 3 samples, 3 frames lost on "
-              "the line, 1 frame received but not logged (the window fell behind)\n"
+              "# tcu-tuner Graph page log, saved 2026-12-15 16:10:28: 3 frames lost on the line, 1 "
+              "frame received but not logged (the window fell behind), 3 samples\n"
               "x,speed_kmh,tps_pct,rpm,ratio,ch1_pct,ch2_pct,ch3_pct,ch4_pct,ch5_pct,ch6_pct,"
               "ch7_pct,ch8_pct,time_s\n"
               "0,45,12,2600,2.5,30,0,0,0,0,0,0,0,0.000\n"

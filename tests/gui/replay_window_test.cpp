@@ -499,7 +499,11 @@ TEST_F(ReplayWindow, SavedGraphLogKeepsThePageAndReplaysAsItWasLogged) {
         EXPECT_EQ(text("ID_TEXTCTRL44"), logged) << "the page keeps its log";
         if (c.saved) {
             EXPECT_TRUE(messages.messages.empty()) << messageTexts();
-            EXPECT_EQ(statusText(1), "Graph log saved to " + c.file + ": 3 samples, no frame lost");
+            const std::string savedStatus = "Saved " + c.file.substr(folder.size() + 1) +
+                                            ": 3 samples, no frame lost (in " + folder + ")";
+            EXPECT_EQ(statusText(1), savedStatus);
+            tick(100ms);
+            EXPECT_EQ(statusText(1), savedStatus) << "the paused replay leaves it there";
             EXPECT_EQ(text("ID_TEXTCTRL81"), c.file);
             const std::vector<std::string> lines = linesOf(fileText(c.file));
             ASSERT_EQ(lines.size(), 5u);
@@ -514,7 +518,7 @@ TEST_F(ReplayWindow, SavedGraphLogKeepsThePageAndReplaysAsItWasLogged) {
             EXPECT_EQ(messages.messages[0].caption, "Error");
             EXPECT_NE(messages.messages[0].text.find("\"" + c.file + "\""), std::string::npos)
                 << messageTexts();
-            EXPECT_NE(statusText(1).rfind("Graph log saved", 0), 0u) << statusText(1);
+            EXPECT_NE(statusText(1).rfind("Saved", 0), 0u) << statusText(1);
         }
     }
     EXPECT_EQ(graphLogFolder(), folder) << "kept in the settings";
@@ -594,11 +598,11 @@ TEST_F(ReplayWindow, EveryGraphFrameIsLoggedAndFramesLostOnTheLineAreNoted) {
     frame->graph().setLogPathAsker(
         [&](const std::string&, const std::string&) { return std::optional<std::string>(saved); });
     clickButton("ID_BUTTON35");
-    EXPECT_EQ(statusText(1),
-              "Graph log saved to " + saved + ": 7 samples, 3 frames lost on the line");
+    EXPECT_EQ(statusText(1), "Saved lost.csv: 3 frames lost on the line, 7 samples (in " +
+                                 workingDirectory() + ")");
     const std::vector<std::string> lines = linesOf(fileText(saved));
     ASSERT_EQ(lines.size(), 10u);
-    EXPECT_NE(lines[0].find(": 7 samples, 3 frames lost on the line"), std::string::npos);
+    EXPECT_NE(lines[0].find(": 3 frames lost on the line, 7 samples"), std::string::npos);
     EXPECT_EQ(lines[7], "# 3 frames lost on the line");
     clickButton("ID_BUTTON16");
     EXPECT_TRUE(messages.messages.empty()) << messageTexts();
