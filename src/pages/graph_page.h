@@ -11,8 +11,8 @@
 // to the log repaints the whole page), so a log line per paint would log those too.
 //
 // The page also holds the controls of a replay ("Replay log...", speed, position, pause,
-// stop); the window runs the replay and plots a graph log's rows here the way the stream's
-// samples are plotted, with the recording's time as the sweep's time base.
+// stop); the window runs the replay and plots a log's rows here the way the stream's frames
+// are plotted, with the recording's time as the sweep's time base.
 
 #include <array>
 #include <chrono>
@@ -111,8 +111,6 @@ public:
                                                                   const std::string& name)>;
     /** Replaces the save dialog (tests answer it); an empty function restores it. */
     void setLogPathAsker(LogPathAsker asker) { m_askLogPath = std::move(asker); }
-    /** Everything logged since Start or the replay's start, as Save writes it. */
-    const GraphLogRecord& logRecord() const { return m_record; }
     /** The main notebook shows page `page`: the chart is cleared on coming to the Graph page;
      *  leaving it while logging ends the stream with the graph leave sequence. */
     void onPageChanged(int page);
