@@ -405,6 +405,7 @@ GraphPageLink gearBoxControllerFrame::graphPageLink() {
     link.streams.start = [this](std::shared_ptr<LinkStream> s) { m_live->startStream(s); };
     link.streams.stop = [this] { m_live->stopStream(); };
     link.notifier = notifierRef();
+    link.logFolder = {graphLogFolder, rememberGraphLogFolder};
     link.replay.open = [this] { m_replay->onReplayLog(); };
     link.replay.pauseOrPlay = [this] { m_replay->pauseOrPlay(); };
     link.replay.stop = [this] { m_replay->stopReplay(); };

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "app/live_session.h"
 #include "live/log_replay.h"
@@ -23,15 +24,11 @@ using WallClock = std::chrono::steady_clock;
 constexpr std::chrono::microseconds kLongestReplayStep = std::chrono::milliseconds(500);
 
 std::optional<std::string> askWithFileDialog(wxWindow* parent) {
-    wxFileDialog dialog(parent, _("Replay log"), "", "", "CSV logs (*.csv)|*.csv|All files|*",
+    wxFileDialog dialog(parent, _("Replay log"), "", "",
+                        "Logs (*.csv;*.txt)|*.csv;*.txt|All files|*",
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK) return std::nullopt;
     return dialog.GetPath().utf8_string();
-}
-
-std::optional<size_t> newestOf(const ReplayRows& due) {
-    if (due.empty()) return std::nullopt;
-    return due.newest();
 }
 
 }  // namespace
@@ -43,6 +40,9 @@ struct ReplayController::Session {
     ReplayLog log;
     ReplayClock clock;
     std::string fileName;  ///< without its folder, for the status bar
+    /** What the replay last put in the status bar: it is written again only when it changes,
+     *  so an outcome shown meanwhile (a saved log) stays until the position moves on. */
+    wxString status;
     WallClock::time_point lastTick;
 };
 
@@ -98,9 +98,10 @@ bool ReplayController::startReplay(const std::string& path) {
     m_replay->clock.setSpeed(m_graph.replaySpeed());
     m_replay->lastTick = now();
     m_live.replayChanged(true);
-    if (m_replay->log.kind == ReplayKind::Graph) m_graph.startReplayChart();
+    // The chart and its log show this replay alone, whatever kind of log it is.
+    m_graph.startReplayChart(m_replay->log.graphChannels);
     // Rows logged at 0 s show at once.
-    showStep(newestOf(m_replay->clock.advance({})), false);
+    showStep(m_replay->clock.advance({}), false);
     return true;
 }
 
@@ -122,7 +123,7 @@ void ReplayController::tick() {
     const WallClock::time_point at = now();
     const auto wall = std::chrono::duration_cast<std::chrono::microseconds>(at - r.lastTick);
     r.lastTick = at;
-    showStep(newestOf(r.clock.advance(std::clamp(wall, {}, kLongestReplayStep))), false);
+    showStep(r.clock.advance(std::clamp(wall, {}, kLongestReplayStep)), false);
 }
 
 void ReplayController::pauseOrPlay() {
@@ -131,42 +132,46 @@ void ReplayController::pauseOrPlay() {
     if (!clock.paused()) {
         tick();  // the time played so far counts
         clock.pause();
-        showStep(std::nullopt, false);
+        showStep({}, false);
         return;
     }
     // Play at the end starts again from the beginning.
     const bool fromStart = clock.finished() && clock.position() >= clock.duration();
     clock.resume();
     m_replay->lastTick = now();
-    showStep(newestOf(clock.advance({})), fromStart);
+    showStep(clock.advance({}), fromStart);
 }
 
 void ReplayController::seek(double seconds) {
     if (!m_replay) return;
     m_replay->clock.seek(seconds);
     m_replay->lastTick = now();
-    showStep(newestOf(m_replay->clock.advance({})), true);
+    showStep(m_replay->clock.advance({}), true);
 }
 
 void ReplayController::setSpeed(int factor) {
     if (!m_replay) return;
     tick();  // the time played so far counts at the old speed
     m_replay->clock.setSpeed(factor);
-    showStep(std::nullopt, false);
+    showStep({}, false);
 }
 
-void ReplayController::showStep(std::optional<size_t> row, bool sought) {
+void ReplayController::showStep(ReplayRows due, bool sought) {
     Session& r = *m_replay;
-    if (r.log.kind == ReplayKind::Live) {
-        if (row) m_live.showLiveValues(r.log.live[*row]);
-    } else {
-        const long long positionMs = std::llround(r.clock.position() * 1000);
-        if (sought) m_graph.replaySought(positionMs);
-        m_graph.plotReplay(row ? &r.log.graph[*row] : nullptr, positionMs);
-    }
+    if (r.log.kind == ReplayKind::Live && !due.empty())
+        m_live.showLiveValues(r.log.live[due.newest()]);
+    const long long positionMs = std::llround(r.clock.position() * 1000);
+    if (sought) m_graph.replaySought(positionMs);
+    std::vector<GraphReplayRow> rows;
+    for (size_t row = due.begin; row < due.end; ++row)
+        rows.push_back({replayGraphSample(r.log, row), std::llround(r.log.times[row] * 1000)});
+    m_graph.plotReplay(rows, positionMs);
     // At the end the replay waits there: the slider can still go back.
     if (r.clock.finished() && !r.clock.paused()) r.clock.pause();
     m_graph.showReplay({true, r.clock.paused(), r.clock.position(), r.clock.duration()});
     const wxString status = wxString::FromUTF8(replayStatusText(r.fileName, r.clock));
-    if (m_frame->GetStatusBar()->GetStatusText(1) != status) m_frame->SetStatusText(status, 1);
+    if (r.status != status) {
+        r.status = status;
+        m_frame->SetStatusText(status, 1);
+    }
 }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Replaying a log written by tcu-cli log: "Replay log..." and the replay controls of the Graph
-// page, the replay clock paced by the liveTimer, and each due row shown through the path live
-// frames take (read-outs, gauges, colours, live dots, Graph page chart). A replay never touches
+// Replaying a Graph page log or a log written by tcu-cli log: "Replay log..." and the replay
+// controls of the Graph page, the replay clock paced by the liveTimer, and the due rows shown
+// through the path live frames take: the newest in the read-outs, gauges, colours and live dots
+// (a live log), every one on the Graph page chart and its log. A replay never touches
 // the link worker: nothing is sent, the port stays as it was.
 
 #include <chrono>
@@ -10,6 +11,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "live/log_replay.h"
 
 class wxFrame;
 class GraphPage;
@@ -51,9 +54,10 @@ public:
 
 private:
     struct Session;
-    /** Shows row `row` of the replay when one became due (after a seek the Graph page chart
-     *  starts again at the left edge), then the replay controls and the status bar. */
-    void showStep(std::optional<size_t> row, bool sought);
+    /** Shows the rows that became due: each on the Graph page chart at its own time (after a
+     *  seek the chart starts again at the left edge), the newest of a live log in the
+     *  read-outs; then the replay controls and the status bar. */
+    void showStep(ReplayRows due, bool sought);
     /** Why a replay cannot start now, or nothing. */
     const char* refusal() const;
     std::chrono::steady_clock::time_point now() const;

@@ -35,7 +35,6 @@ const std::array<GraphChannel, kGraphChannelCount> kGraphChannels = {{
 }};
 
 const char* const kDefaultLogFileName = "logfile.txt";
-const char* const kLogSavedText = "Data Saved";
 
 GraphSample graphSampleOf(const uint8_t* frame18) {
     GraphSample sample{};

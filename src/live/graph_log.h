@@ -116,8 +116,6 @@ GraphPageChange graphPageChange(bool graphLogging, int newPage);
 
 /** Default log file name, in the working directory. */
 extern const char* const kDefaultLogFileName;
-/** What the log shows after it was saved. */
-extern const char* const kLogSavedText;
 
 /** Writes the whole log text to `path`, replacing the file (temporary file, then rename). */
 FileResult saveGraphLog(const std::string& path, const std::string& logText);

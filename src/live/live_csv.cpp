@@ -51,13 +51,17 @@ const char* const kGraphHeadings[kGraphChannelCount] = {
     "speed_kmh", "tps_pct", "rpm",     "ratio",   "ch1_pct", "ch2_pct",
     "ch3_pct",   "ch4_pct", "ch5_pct", "ch6_pct", "ch7_pct", "ch8_pct"};
 
-std::string timeField(double seconds) {
+}  // namespace
+
+const char* graphCsvHeading(int channel) {
+    return channel >= 0 && channel < kGraphChannelCount ? kGraphHeadings[channel] : "";
+}
+
+std::string csvSeconds(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%.3f", seconds);
     return text;
 }
-
-}  // namespace
 
 std::string csvField(const std::string& text) {
     if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
@@ -76,7 +80,7 @@ std::string liveCsvHeader() {
 }
 
 std::string liveCsvRow(double seconds, const LiveValues& values) {
-    std::string line = timeField(seconds);
+    std::string line = csvSeconds(seconds);
     for (const LiveColumn& column : liveColumns()) line += "," + column.field(values);
     return line + "\n";
 }
@@ -89,7 +93,7 @@ std::string graphCsvHeader() {
 
 std::string graphCsvRow(double seconds, const GraphSample& sample) {
     const GraphChannelValues values = graphChannelValues(sample);
-    std::string line = timeField(seconds);
+    std::string line = csvSeconds(seconds);
     for (int i = 0; i < kGraphChannelCount; ++i) line += "," + graphValueText(i, values[i]);
     return line + "\n";
 }

@@ -19,6 +19,12 @@ std::string graphCsvHeader();
 /** The twelve channels of one graph frame, the ratio as a decimal, with a line end. */
 std::string graphCsvRow(double seconds, const GraphSample& sample);
 
+/** Heading of graph channel `channel` (0 .. 11): "speed_kmh", "tps_pct", "rpm", "ratio",
+ *  "ch1_pct" .. "ch8_pct". */
+const char* graphCsvHeading(int channel);
+/** Seconds as a time field: three decimals, "12.300". */
+std::string csvSeconds(double seconds);
+
 /** A CSV field: as it stands, or quoted (quotes doubled) when it holds a comma, quote or line
  *  end. */
 std::string csvField(const std::string& text);

@@ -7,9 +7,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "link/link_worker.h"
 #include "live/frame_parser.h"
@@ -45,18 +47,33 @@ struct StreamCounters {
     unsigned long long reRequests = 0;     ///< re-requests sent after silence
 };
 
-/** The newest frame and the counters, handed from the worker to any other thread. */
+/** Frames a mailbox keeps for framesAfter(): some 50 s of the graph stream's 20 a second, so
+ *  a window held up by a message box still logs every frame. */
+constexpr size_t kMailboxBacklog = 1024;
+
+/** The newest frames and the counters, handed from the worker to any other thread. */
 template <class Frame>
 class FrameMailbox {
 public:
     void publish(const Frame& frame, StreamClock::time_point receivedAt) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_latest = LatestFrame<Frame>{frame, ++m_sequence, receivedAt};
+        m_recent.push_back(*m_latest);
+        if (m_recent.size() > kMailboxBacklog) m_recent.pop_front();
     }
     /** The newest frame, or nothing before the first. */
     std::optional<LatestFrame<Frame>> latest() const {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_latest;
+    }
+    /** The frames kept whose sequence is above `sequence`, oldest first. A first sequence more
+     *  than one above `sequence` means frames fell out of the backlog before they were taken. */
+    std::vector<LatestFrame<Frame>> framesAfter(unsigned long long sequence) const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<LatestFrame<Frame>> frames;
+        for (const LatestFrame<Frame>& f : m_recent)
+            if (f.sequence > sequence) frames.push_back(f);
+        return frames;
     }
     void setCounters(const StreamCounters& counters) {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -70,6 +87,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::optional<LatestFrame<Frame>> m_latest;
+    std::deque<LatestFrame<Frame>> m_recent;
     unsigned long long m_sequence = 0;
     StreamCounters m_counters;
 };
@@ -122,6 +140,10 @@ public:
 
     /** The newest frame; any thread. */
     std::optional<LatestFrame<Frame>> latest() const { return m_mailbox.latest(); }
+    /** Every frame kept after `sequence`, oldest first; any thread. */
+    std::vector<LatestFrame<Frame>> framesAfter(unsigned long long sequence) const {
+        return m_mailbox.framesAfter(sequence);
+    }
     /** Frames decoded and skipped, re-requests sent; any thread. */
     StreamCounters counters() const { return m_mailbox.counters(); }
 

@@ -33,10 +33,18 @@ public:
         if (m_text.compare(0, 3, "\xEF\xBB\xBF") == 0) m_at = 3;
     }
 
+    /** Lines starting with "#" are skipped from the next record on (a page log's notes). */
+    void skipNotes(bool on) { m_skipNotes = on; }
+
     /** The next record; false at the end, or at a quoted field that is never closed (then
      *  unclosedLine() names the line it opened on). */
     bool next(Record& record) {
         while (m_at < m_text.size()) {
+            if (m_skipNotes && m_text[m_at] == '#') {
+                m_at = std::min(m_text.find('\n', m_at), m_text.size());
+                if (m_at < m_text.size()) ++m_at, ++m_line;
+                continue;
+            }
             record.line = m_line;
             size_t count = 0;
             bool endOfRecord = false;
@@ -90,6 +98,7 @@ private:
     size_t m_at = 0;
     size_t m_line = 1;
     size_t m_unclosedLine = 0;
+    bool m_skipNotes = false;
 };
 
 std::vector<std::string> headings(std::string header) {
@@ -292,11 +301,17 @@ std::string fieldProblem(const Column<Row>& column, const std::string& text) {
     return std::string(column.heading) + " is " + quoted(text) + ", not " + wanted + ".";
 }
 
+// Where a row keeps its time: first in a tcu-cli log; last in a page log, whose first field is
+// the sweep position.
+enum class RowShape { TimeFirst, PositionFirstTimeLast };
+
 // Reads the rows after the header into `log`; an empty string, or what is wrong and where.
 template <class Row>
-std::string readRows(RecordReader& reader, const std::vector<Column<Row>>& columns, ReplayLog& log,
-                     std::vector<Row>& rows) {
-    const size_t fieldCount = columns.size() + 1;
+std::string readRows(RecordReader& reader, const std::vector<Column<Row>>& columns, RowShape shape,
+                     ReplayLog& log, std::vector<Row>& rows) {
+    const bool pageLog = shape == RowShape::PositionFirstTimeLast;
+    const size_t fieldCount = columns.size() + (pageLog ? 2 : 1);
+    const size_t timeField = pageLog ? fieldCount - 1 : 0;
     Record record;
     while (reader.next(record)) {
         const auto at = [&record] { return "line " + std::to_string(record.line) + ": "; };
@@ -304,14 +319,20 @@ std::string readRows(RecordReader& reader, const std::vector<Column<Row>>& colum
             return at() + std::to_string(record.fields.size()) + " fields where the header has " +
                    std::to_string(fieldCount) + ".";
         }
-        const auto time = parsed<double>(record.fields[0], true);
+        const std::string& timeText = record.fields[timeField];
+        const auto time = parsed<double>(timeText, true);
         if (!time || *time < 0 || *time > kMaxSeconds)
-            return at() + "time_s is " + quoted(record.fields[0]) + ", not a number of seconds.";
+            return at() + "time_s is " + quoted(timeText) + ", not a number of seconds.";
         if (!log.times.empty() && *time < log.times.back()) {
             char previous[40];
             std::snprintf(previous, sizeof previous, "%.3f", log.times.back());
-            return at() + "the time goes back from " + previous + " s to " + record.fields[0] +
+            return at() + "the time goes back from " + previous + " s to " + timeText +
                    " s; rows must stay in the order they were logged.";
+        }
+        if (pageLog) {
+            const auto x = parsed<int>(record.fields[0], false);
+            if (!x || *x < 0)
+                return at() + "x is " + quoted(record.fields[0]) + ", not a whole number from 0.";
         }
         Row row{};
         for (size_t c = 0; c < columns.size(); ++c) {
@@ -328,6 +349,37 @@ std::string readRows(RecordReader& reader, const std::vector<Column<Row>>& colum
     return {};
 }
 
+// The channels named by a page log's column line "x,<channels in channel order>,time_s", or
+// nothing when `fields` is no such line.
+std::optional<GraphChannelMask> pageLogChannels(const std::vector<std::string>& fields) {
+    if (fields.size() < 3 || fields.front() != "x" || fields.back() != "time_s") return {};
+    GraphChannelMask channels{};
+    int next = 0;
+    for (size_t f = 1; f + 1 < fields.size(); ++f) {
+        while (next < kGraphChannelCount && fields[f] != graphCsvHeading(next)) ++next;
+        if (next == kGraphChannelCount) return {};
+        channels[next++] = true;
+    }
+    return channels;
+}
+
+// A line as the Graph page's log box shows it: the sweep position and up to twelve values,
+// each followed by a comma ("137,45,12,2600,2.5,0,0,0,0,0,0,0,0,").
+bool isLogBoxLine(const std::vector<std::string>& fields) {
+    if (fields.size() < 3 || fields.size() > kGraphChannelCount + 2 || !fields.back().empty())
+        return false;
+    for (size_t f = 0; f + 1 < fields.size(); ++f)
+        if (!plainNumber(fields[f], true)) return false;
+    return true;
+}
+
+std::vector<GraphColumn> graphColumnsOf(const GraphChannelMask& channels) {
+    std::vector<GraphColumn> columns;
+    for (int i = 0; i < kGraphChannelCount; ++i)
+        if (channels[i]) columns.push_back(graphColumns()[i]);
+    return columns;
+}
+
 std::string joined(const std::vector<std::string>& fields) {
     std::string line;
     for (const std::string& f : fields) line += (line.empty() ? "" : ",") + csvField(f);
@@ -341,28 +393,45 @@ ReplayLoad parseReplayLog(const std::string& text, const std::string& fileName) 
     static const std::vector<std::string> graphHeadings = headings(graphCsvHeader());
     ReplayLoad load;
     RecordReader reader(text);
+    // A page log may open with notes; a tcu-cli log starting so is read the same way.
+    reader.skipNotes(true);
     Record header;
     std::string problem;
     std::vector<GraphChannelValues> channels;
+    std::optional<GraphChannelMask> pageChannels;
     if (!reader.next(header)) {
         problem = reader.unclosedLine() > 0 ? "line " + std::to_string(reader.unclosedLine()) +
                                                   ": a quoted field is not closed."
                                             : "the file is empty.";
     } else if (header.fields == liveHeadings) {
+        reader.skipNotes(false);
         load.log.kind = ReplayKind::Live;
-        problem = readRows(reader, liveColumns(), load.log, load.log.live);
+        load.log.graphChannels = kLiveGraphChannels;
+        problem = readRows(reader, liveColumns(), RowShape::TimeFirst, load.log, load.log.live);
     } else if (header.fields == graphHeadings) {
+        reader.skipNotes(false);
         load.log.kind = ReplayKind::Graph;
-        problem = readRows(reader, graphColumns(), load.log, channels);
-        load.log.graph.reserve(channels.size());
-        for (const GraphChannelValues& values : channels)
-            load.log.graph.push_back(graphSampleFor(values));
+        problem = readRows(reader, graphColumns(), RowShape::TimeFirst, load.log, channels);
+    } else if ((pageChannels = pageLogChannels(header.fields))) {
+        load.log.kind = ReplayKind::Graph;
+        load.log.graphChannels = *pageChannels;
+        problem = readRows(reader, graphColumnsOf(*pageChannels), RowShape::PositionFirstTimeLast,
+                           load.log, channels);
+    } else if (isLogBoxLine(header.fields)) {
+        problem = "line " + std::to_string(header.line) +
+                  " is not the header of a log but a line of the Graph page's log box: a log "
+                  "saved without its column line and times, as older versions saved it, holds "
+                  "no times to replay it by.";
     } else {
         problem = "line " + std::to_string(header.line) +
-                  " is not the header that tcu-cli log writes (" +
+                  " is not the header of a Graph page log (x,speed_kmh,tps_pct,...,time_s) nor "
+                  "the one tcu-cli log writes (" +
                   joined(liveHeadings).substr(0, 30) + "... for live data, " +
                   joined(graphHeadings).substr(0, 29) + "... for graph data).";
     }
+    load.log.graph.reserve(channels.size());
+    for (const GraphChannelValues& values : channels)
+        load.log.graph.push_back(graphSampleFor(values));
     if (problem.empty() && load.log.rows() == 0)
         problem = "the file holds no rows after its header.";
     if (!problem.empty()) {
@@ -372,6 +441,16 @@ ReplayLoad parseReplayLog(const std::string& text, const std::string& fileName) 
     }
     load.ok = true;
     return load;
+}
+
+GraphSample replayGraphSample(const ReplayLog& log, size_t row) {
+    if (log.kind == ReplayKind::Graph) return log.graph[row];
+    const LiveValues& live = log.live[row];
+    GraphChannelValues values{};
+    values[kSpeed] = live.liveSpeed;
+    values[kTps] = live.liveTps;
+    values[kRpm] = live.rpm;
+    return graphSampleFor(values);
 }
 
 ReplayLoad loadReplayLog(const std::string& path) {

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// A log written by `tcu-cli log` read back for replaying: its rows become the values the live
-// or graph stream would have delivered, and a replay clock says which rows are due as wall
-// time passes at 1x, 4x or 16x.
+// A log read back for replaying: a Graph page log saved by the window, or a log written by
+// `tcu-cli log`. Its rows become the values the live or graph stream would have delivered, and
+// a replay clock says which rows are due as wall time passes at 1x, 4x or 16x.
 //
 // What a log must look like to be replayed:
-// - line 1 is exactly the header tcu-cli writes (liveCsvHeader() or graphCsvHeader(), without
-//   the line end); it decides the kind of log;
+// - a `tcu-cli log` file: line 1 is exactly the header tcu-cli writes (liveCsvHeader() or
+//   graphCsvHeader(), without the line end); it decides the kind of log;
+// - a Graph page log (graph_log_file.h): notes ("#" lines) anywhere, a column line
+//   "x,<graph channels in channel order>,time_s" before the first row; x is the sweep position,
+//   a whole number from 0, and is not replayed (the replay sweeps by the time);
 // - every other line is a row with as many fields as the header, each within what the stream
 //   can deliver (a speed of 0 to 250 km/h, a raw reading of 0 to 255, ...); fields may be
 //   quoted as csvField() quotes them; line ends may be "\n" or "\r\n"; empty lines are skipped;
@@ -30,9 +33,16 @@ enum class ReplayKind {
     Graph,  ///< Graph page rows: GraphSample
 };
 
+/** The Graph page channels a live log holds: Speed, TPS and RPM. */
+constexpr GraphChannelMask kLiveGraphChannels = {true,  true,  true,  false, false, false,
+                                                 false, false, false, false, false, false};
+
 /** The rows of a log, in file order. */
 struct ReplayLog {
     ReplayKind kind = ReplayKind::Live;
+    /** The Graph page channels the rows hold: all for a graph log from tcu-cli, the columns of
+     *  a page log, Speed, TPS and RPM for a live log. */
+    GraphChannelMask graphChannels = kAllGraphChannels;
     std::vector<double> times;       ///< seconds since the log began, never decreasing
     std::vector<LiveValues> live;    ///< one per row of a live log
     std::vector<GraphSample> graph;  ///< one per row of a graph log
@@ -41,6 +51,10 @@ struct ReplayLog {
     /** Time of the last row; a replay runs from 0 to here. */
     double duration() const { return times.empty() ? 0.0 : times.back(); }
 };
+
+/** Row `row` as the Graph page plots it; a live row gives its speed, throttle and engine
+ *  speed (the TPS channel takes 0 to 255: a negative reading plots as 0). */
+GraphSample replayGraphSample(const ReplayLog& log, size_t row);
 
 /** Outcome of reading a log. */
 struct ReplayLoad {

@@ -4,7 +4,11 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/datetime.h>
 #include <wx/dcclient.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/frame.h>
 #include <wx/slider.h>
 #include <wx/textctrl.h>
 
@@ -32,6 +36,21 @@ const char* const kChannelBoxes[kGraphChannelCount] = {
 const char* const kGraphsThatStopPlotting[] = {"ID_PANEL2", "ID_PANEL8", "ID_PANEL20", "ID_PANEL29",
                                                "ID_PANEL40"};
 
+using SteadyClock = std::chrono::steady_clock;
+
+long long millisecondsBetween(SteadyClock::time_point from, SteadyClock::time_point to) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+}
+
+std::optional<std::string> askWithSaveDialog(wxWindow* parent, const std::string& folder,
+                                             const std::string& name) {
+    wxFileDialog dialog(parent, _("Save graph log"), wxString::FromUTF8(folder),
+                        wxString::FromUTF8(name), "Graph logs (*.csv)|*.csv|All files|*",
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+    return dialog.GetPath().utf8_string();
+}
+
 }  // namespace
 
 GraphPage::GraphPage(wxWindow* page, GraphPageLink link)
@@ -55,7 +74,6 @@ GraphPage::GraphPage(wxWindow* page, GraphPageLink link)
         m_channels[i] = findControl<wxCheckBox>(page, kChannelBoxes[i]);
     }
     m_chart = std::make_unique<GraphChartPanel>(findControl<wxWindow>(page, "ID_PANEL54"));
-    m_stopWatch.Pause();
 
     m_start->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onStartStop(); });
     m_clear->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onClear(); });
@@ -108,17 +126,13 @@ GraphPage::~GraphPage() {
 void GraphPage::onStartStop() {
     if (m_graphLogging) {
         endStream(GraphStreamEnd::Stop);
-        m_stopWatch.Start(0);
-        m_stopWatch.Pause();
         m_start->SetLabel("Start");
         m_sweep.restartAtLeftEdge();
         return;
     }
     // The line is the controller's again: a replay gives way.
     if (m_link.replay.stop) m_link.replay.stop();
-    m_log->ChangeValue(wxString());
-    m_chart->erase();
-    m_sweep.reset();
+    startLog(kAllGraphChannels);
     m_start->SetLabel("Stop");
 
     // One stream at a time on the line. The live stream is ended without its stop sequence:
@@ -127,9 +141,19 @@ void GraphPage::onStartStop() {
     const bool liveWasOn = m_link.streams.takeOver();
     m_stream = std::make_shared<GraphStream>(liveWasOn);
     m_sequence = 0;
+    m_lostCounted.reset();
+    // Before the stream starts: no frame can arrive before the log began.
+    m_sweepStart = m_logStart = SteadyClock::now();
     m_link.streams.start(m_stream);
-    m_stopWatch.Start(0);
     m_graphLogging = true;
+}
+
+void GraphPage::startLog(const GraphChannelMask& channels) {
+    m_log->ChangeValue(wxString());
+    m_chart->erase();
+    m_sweep.reset();
+    m_held = channels;
+    m_record.clear(channels);
 }
 
 void GraphPage::endStream(GraphStreamEnd end) {
@@ -152,13 +176,39 @@ void GraphPage::onClear() {
 }
 
 void GraphPage::onSave() {
-    const std::string path = m_fileName->GetValue().utf8_string();
-    const FileResult result = saveGraphLog(path, m_log->GetValue().utf8_string());
-    if (result.ok) {
-        m_log->ChangeValue(kLogSavedText);
-    } else {
-        m_link.notifier().showMessage(logSaveFailedMessage(path, result), "Message");
+    if (m_record.samples() == 0) {
+        showStatus("Graph log: nothing logged yet to save");
+        return;
     }
+    const wxDateTime now = wxDateTime::Now();
+    const std::string folder = m_link.logFolder.last ? m_link.logFolder.last() : std::string();
+    const std::string name = graphLogFileName(now.Format("%Y-%m-%d_%H-%M-%S").utf8_string());
+    const auto path =
+        m_askLogPath ? m_askLogPath(folder, name) : askWithSaveDialog(m_page, folder, name);
+    if (!path) return;
+    const std::string savedAt = now.Format("%Y-%m-%d %H:%M:%S").utf8_string();
+    const FileResult result = saveGraphLog(*path, m_record.fileText(savedAt));
+    if (!result.ok) {
+        m_link.notifier().showMessage(logSaveFailedMessage(*path, result), "Error");
+        return;
+    }
+    // The name and what went missing first: the status bar cuts a long text at its end. The
+    // name field shows the whole path, scrolled to the name.
+    const wxFileName saved(wxString::FromUTF8(*path));
+    std::string status = "Saved " + saved.GetFullName().utf8_string() + ": " + m_record.summary() +
+                         " (in " + saved.GetPath().utf8_string() + ")";
+    if (m_link.logFolder.remember) {
+        const std::string kept = m_link.logFolder.remember(saved.GetPath().utf8_string());
+        if (!kept.empty()) status += "; the folder is not remembered: " + kept;
+    }
+    m_fileName->ChangeValue(wxString::FromUTF8(*path));
+    m_fileName->SetInsertionPointEnd();
+    showStatus(status);
+}
+
+void GraphPage::showStatus(const std::string& text) {
+    if (auto* frame = dynamic_cast<wxFrame*>(wxGetTopLevelParent(m_page)))
+        frame->SetStatusText(wxString::FromUTF8(text), 1);
 }
 
 void GraphPage::onPageChanged(int page) {
@@ -172,41 +222,81 @@ void GraphPage::onPageChanged(int page) {
 
 void GraphPage::onTimer() {
     if (!m_stream || !m_graphLogging) return;
-    if (sweepRestartDue(m_stopWatch.Time(), spacing())) {
-        m_stopWatch.Start(0);
+    // Every frame since the last tick, each at the time it arrived: the stream delivers more
+    // than one frame a tick, and a log of the newest only would leave out the rest.
+    const auto frames = m_stream->framesAfter(m_sequence);
+    const unsigned long long lost = m_stream->counters().skippedFrames;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const auto& f = frames[i];
+        // Losses since the last tick are noted before its first frame.
+        const unsigned long long lostBefore =
+            i == 0 && m_lostCounted && lost > *m_lostCounted ? lost - *m_lostCounted : 0;
+        noteGap(lostBefore, f.sequence - m_sequence - 1);
+        m_lostCounted = lost;
+        m_sequence = f.sequence;
+        if (sweepRestartDue(millisecondsBetween(m_sweepStart, f.receivedAt), spacing())) {
+            m_sweepStart = f.receivedAt;
+            m_sweep.restartAtLeftEdge();
+        }
+        const long long sinceStart = std::max(0LL, millisecondsBetween(m_logStart, f.receivedAt));
+        plot(f.frame, millisecondsBetween(m_sweepStart, f.receivedAt), sinceStart / 1000.0);
+    }
+    flushLog();
+    const auto now = SteadyClock::now();
+    if (sweepRestartDue(millisecondsBetween(m_sweepStart, now), spacing())) {
+        m_sweepStart = now;
         m_sweep.restartAtLeftEdge();
     }
-    const auto latest = m_stream->latest();
-    if (!latest || latest->sequence == m_sequence) return;
-    m_sequence = latest->sequence;
-    plot(latest->frame, m_stopWatch.Time());
 }
 
-void GraphPage::plot(const GraphSample& sample, long long elapsedMs) {
-    const GraphPaint paint = m_sweep.paint(sweepX(elapsedMs, spacing()), sample, tickedChannels());
+void GraphPage::noteGap(unsigned long long lostOnLine, unsigned long long notTaken) {
+    m_logPending += m_record.addGap(lostOnLine, notTaken);
+}
+
+void GraphPage::flushLog() {
+    // One append a tick: each append lays out the text control again.
+    if (m_logPending.empty()) return;
+    m_log->AppendText(wxString::FromUTF8(m_logPending));
+    m_logPending.clear();
+}
+
+void GraphPage::plot(const GraphSample& sample, long long sweepMs, double seconds) {
+    GraphChannelMask shown = tickedChannels();
+    for (int i = 0; i < kGraphChannelCount; ++i) shown[i] = shown[i] && m_held[i];
+    const int x = sweepX(sweepMs, spacing());
+    const GraphPaint paint = m_sweep.paint(x, sample, shown);
     m_chart->draw(paint);
-    m_log->AppendText(paint.logLine);
+    m_logPending += paint.logLine;
+    m_record.addSample(seconds, x, sample);
 }
 
-void GraphPage::startReplayChart() {
-    m_log->ChangeValue(wxString());
-    m_chart->erase();
-    m_sweep.reset();
+void GraphPage::startReplayChart(const GraphChannelMask& channels) {
+    startLog(channels);
     m_replaySweepStartMs = 0;
 }
 
 void GraphPage::replaySought(long long positionMs) {
+    // A log's times never go back: moved back, the record (what Save writes) starts again
+    // there, while the log text keeps what was played.
+    if (positionMs / 1000.0 < m_record.lastSeconds()) m_record.clear(m_held);
     m_chart->erase();
     m_sweep.restartAtLeftEdge();
     m_replaySweepStartMs = positionMs;
 }
 
-void GraphPage::plotReplay(const GraphSample* sample, long long positionMs) {
-    if (sweepRestartDue(positionMs - m_replaySweepStartMs, spacing())) {
-        m_replaySweepStartMs = positionMs;
-        m_sweep.restartAtLeftEdge();
+void GraphPage::plotReplay(const std::vector<GraphReplayRow>& rows, long long positionMs) {
+    auto restartWhenDue = [this](long long atMs) {
+        if (sweepRestartDue(atMs - m_replaySweepStartMs, spacing())) {
+            m_replaySweepStartMs = atMs;
+            m_sweep.restartAtLeftEdge();
+        }
+    };
+    for (const GraphReplayRow& row : rows) {
+        restartWhenDue(row.atMs);
+        plot(row.sample, row.atMs - m_replaySweepStartMs, row.atMs / 1000.0);
     }
-    if (sample) plot(*sample, positionMs - m_replaySweepStartMs);
+    restartWhenDue(positionMs);
+    flushLog();
 }
 
 void GraphPage::showReplay(const GraphReplayView& view) {

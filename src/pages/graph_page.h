@@ -5,22 +5,25 @@
 //
 // The stream runs on the link worker (GraphStream) in the line's one stream slot, which the
 // window's live session keeps; the window's liveTimer calls onTimer(),
-// which plots each new sample at the sweep position and appends its log line. The chart's
+// which plots every frame received since the last tick at the sweep position of its arrival
+// and appends its log line; frames lost on the line are noted where they went missing. The chart's
 // paint only shows what was plotted: GTK repaints a window for reasons of its own (appending
 // to the log repaints the whole page), so a log line per paint would log those too.
 //
 // The page also holds the controls of a replay ("Replay log...", speed, position, pause,
-// stop); the window runs the replay and plots a graph log's rows here the way the stream's
-// samples are plotted, with the recording's time as the sweep's time base.
-
-#include <wx/stopwatch.h>
+// stop); the window runs the replay and plots a log's rows here the way the stream's frames
+// are plotted, with the recording's time as the sweep's time base.
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "live/graph_log.h"
+#include "live/graph_log_file.h"
 #include "pages/page.h"
 
 class wxButton;
@@ -54,6 +57,12 @@ struct GraphPageLink {
     } streams;
     /** Where a failed save is reported. */
     std::function<Notifier&()> notifier;
+    /** The folder a log was last saved in, kept in the window's settings. */
+    struct LogFolder {
+        std::function<std::string()> last;  ///< "" when none yet
+        /** A log was saved there; returns "" or why the folder could not be kept. */
+        std::function<std::string(const std::string&)> remember;
+    } logFolder;
     /** What the replay controls do. */
     struct ReplayActions {
         std::function<void()> open;         ///< "Replay log..."
@@ -62,6 +71,12 @@ struct GraphPageLink {
         std::function<void(int)> speed;     ///< a factor of kReplaySpeeds was chosen
         std::function<void(double)> seek;   ///< the position slider moved, seconds
     } replay;
+};
+
+/** A replayed row for the chart: its sample and when it was logged, ms of the recording. */
+struct GraphReplayRow {
+    GraphSample sample{};
+    long long atMs = 0;
 };
 
 /** What the replay controls show. */
@@ -84,9 +99,18 @@ public:
     void onStartStop();
     /** "Clear ": erases the chart; the log and the sweep stay. */
     void onClear();
-    /** "Save": the whole log into the file named by the name field. Saved, the log shows
-     *  "Data Saved"; a file that cannot be written is reported by name and the log is kept. */
+    /** "Save": asks where, starting in the folder of the last save with a name of the date and
+     *  time, and writes everything logged since Start or the replay's start as a page log
+     *  (graph_log_file.h). The log text stays; the name field and the status bar say where it
+     *  went and how many frames went missing. A file that cannot be written is reported by
+     *  name. */
     void onSave();
+    /** Asks where to save the log, given the folder to start in and the name to offer; nothing
+     *  when the user cancels. */
+    using LogPathAsker = std::function<std::optional<std::string>(const std::string& folder,
+                                                                  const std::string& name)>;
+    /** Replaces the save dialog (tests answer it); an empty function restores it. */
+    void setLogPathAsker(LogPathAsker asker) { m_askLogPath = std::move(asker); }
     /** The main notebook shows page `page`: the chart is cleared on coming to the Graph page;
      *  leaving it while logging ends the stream with the graph leave sequence. */
     void onPageChanged(int page);
@@ -108,15 +132,18 @@ public:
     void showReplay(const GraphReplayView& view);
     /** The factor of the speed choice. */
     int replaySpeed() const;
-    /** A graph log starts replaying: as Start does, the log text and the chart are emptied and
-     *  the sweep starts at the left edge. */
-    void startReplayChart();
+    /** A log starts replaying: as Start does, the log text and the chart are emptied and the
+     *  sweep starts at the left edge. Its rows hold `channels`; only those are plotted and
+     *  logged. */
+    void startReplayChart(const GraphChannelMask& channels);
     /** The replay moved to `positionMs` of the recording without playing the way there: the
-     *  chart is erased and the sweep starts again at the left edge from there. */
+     *  chart is erased and the sweep starts again at the left edge from there. Moved back, the
+     *  record Save writes starts again there. */
     void replaySought(long long positionMs);
-    /** One replay tick at `positionMs` of the recording: the sweep returns to the left edge
-     *  when due, and `sample`, when a row became due, is plotted and logged. */
-    void plotReplay(const GraphSample* sample, long long positionMs);
+    /** A replay tick at `positionMs` of the recording: `rows`, the rows that became due, are
+     *  plotted and logged each at its own time, and the sweep returns to the left edge when
+     *  due. */
+    void plotReplay(const std::vector<GraphReplayRow>& rows, long long positionMs);
 
     /** Plotting while the stream runs (the design's graphLogging). */
     bool graphLogging() const { return m_graphLogging; }
@@ -130,8 +157,17 @@ private:
     void onGraphPaint(wxPaintEvent& event);
     /** Ends the stream with the stop or leave sequence; plotting stops. */
     void endStream(GraphStreamEnd end);
-    /** Plots and logs `sample` at `elapsedMs` of the sweep's time base. */
-    void plot(const GraphSample& sample, long long elapsedMs);
+    /** Plots and logs `sample` at `sweepMs` of the sweep's time base, `seconds` after the log
+     *  began; its line waits for flushLog(). */
+    void plot(const GraphSample& sample, long long sweepMs, double seconds);
+    /** Notes frames that went missing before the next sample, in the record and (at the next
+     *  flushLog()) the log text. */
+    void noteGap(unsigned long long lostOnLine, unsigned long long notTaken);
+    /** Appends the lines plotted since the last flush to the log text. */
+    void flushLog();
+    /** Starts a new log: empty text, erased chart, the sweep at the left edge. */
+    void startLog(const GraphChannelMask& channels);
+    void showStatus(const std::string& text);
     int spacing() const;
     GraphChannelMask tickedChannels() const;
 
@@ -160,8 +196,21 @@ private:
 
     std::shared_ptr<GraphStream> m_stream;
     bool m_graphLogging = false;
-    /** Time base of the sweep (the design's logStopWatch). */
-    wxStopWatch m_stopWatch;
+    /** Time base of the sweep (the design's logStopWatch) and of the log's times; frames are
+     *  placed by the time they arrived, not by the tick that took them. */
+    std::chrono::steady_clock::time_point m_sweepStart;
+    std::chrono::steady_clock::time_point m_logStart;
     GraphSweep m_sweep;
+    /** Sequence number of the last frame logged. */
     unsigned long long m_sequence = 0;
+    /** The stream's count of frames lost on the line when the last frame was logged; nothing
+     *  before the first (what preceded the first frame, the tail of a stream stopped by the
+     *  start, is no loss). */
+    std::optional<unsigned long long> m_lostCounted;
+    /** The channels the log's rows hold; only these are plotted. */
+    GraphChannelMask m_held = kAllGraphChannels;
+    GraphLogRecord m_record;
+    /** Log lines plotted this tick, appended to the log text at once. */
+    std::string m_logPending;
+    LogPathAsker m_askLogPath;
 };

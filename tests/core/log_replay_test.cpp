@@ -174,7 +174,8 @@ TEST(LogReplay, FilesOfAnotherShapeAreRefusedByFileAndLine) {
         {"header only", header,
          "Cannot replay \"bad.csv\": the file holds no rows after its header."},
         {"a map file", std::string("\x01\x02\x03,\x04\n", 6),
-         "Cannot replay \"bad.csv\": line 1 is not the header that tcu-cli log writes "
+         "Cannot replay \"bad.csv\": line 1 is not the header of a Graph page log "
+         "(x,speed_kmh,tps_pct,...,time_s) nor the one tcu-cli log writes "
          "(time_s,speed_kmh,tps_pct,gear,... for live data, time_s,speed_kmh,tps_pct,rpm,... for "
          "graph data)."},
         {"the log window's text", "137,45,12,2600,2.5,0,0,0,0,0,0,0,0,\n",

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Live data in the window: Read/Stop against the simulated controller with the exact bytes, the
 // read-outs of frames written byte for byte onto a line, a transfer pausing and resuming the
-// stream, the Graph page's Start/Stop, page change and Save, and the keyboard page shortcuts.
+// stream, the Graph page's Start/Stop and page change, and the keyboard page shortcuts.
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
@@ -283,46 +282,6 @@ TEST_F(LiveWindow, ErrLogMouseEnterStopsPlottingAndKeepsTheStream) {
     clickButton("ID_BUTTON16");  // "Stop" starts again: graphLogging is off
     EXPECT_TRUE(frame->graph().graphLogging());
     expectReceived(kGraphStart + kGraphStart);
-}
-
-struct SaveCase {
-    const char* what;
-    std::string fileName;
-    bool saved;
-};
-
-TEST(GraphLogSave, SavesTheLogOrKeepsItAndNamesTheFile) {
-    const SaveCase cases[] = {
-        {"a file in the working directory", "graph-log-test.txt", true},
-        {"a folder that does not exist", "no-such-folder/logfile.txt", false},
-        {"no name", "", false},
-    };
-    const std::string logText =
-        "137,45,12,2600,2.5,0,0,0,0,0,0,0,0,\n138,45,12,2600,2.5,0,0,0,0,0,0,0,0,\n";
-    for (const SaveCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        gearBoxControllerFrame* frame = restartFrame();
-        RecordingNotifier messages;
-        frame->setNotifier(&messages);
-        named<wxTextCtrl>("ID_TEXTCTRL44")->ChangeValue(logText);
-        named<wxTextCtrl>("ID_TEXTCTRL81")->ChangeValue(wxString::FromUTF8(c.fileName));
-        clickButton("ID_BUTTON35");
-        if (c.saved) {
-            EXPECT_EQ(text("ID_TEXTCTRL44"), "Data Saved");
-            std::ifstream in(c.fileName, std::ios::binary);
-            std::stringstream content;
-            content << in.rdbuf();
-            EXPECT_EQ(content.str(), logText);
-            EXPECT_TRUE(messages.messages.empty());
-            std::remove(c.fileName.c_str());
-        } else {
-            EXPECT_EQ(text("ID_TEXTCTRL44"), logText) << "the log is kept";
-            ASSERT_EQ(messages.messages.size(), 1u);
-            EXPECT_NE(messages.messages[0].text.find("\"" + c.fileName + "\""), std::string::npos)
-                << messages.messages[0].text;
-        }
-        frame->setNotifier(nullptr);
-    }
 }
 
 // Frames written byte for byte onto a line the window reads: what every read-out shows.

@@ -3,6 +3,8 @@
 // dot of the Economy Map as live frames do, the Graph page plots a graph log, the speed, the
 // position slider, pause and stop act on a clock the test moves itself, nothing goes to the
 // controller, and a replay gives way to the streams and refuses to start under them.
+// The Graph page's own log: Save asks where, keeps the page as it was and writes a file the
+// replay plays back; frames lost on the line are noted; a live log is drawn on the Graph page.
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -19,13 +21,18 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/page_table.h"
+#include "app/settings.h"
 #include "graphs/curve_graph_panel.h"
+#include "graphs/graph_chart_panel.h"
 #include "graphs/shift_map_editor.h"
 #include "gui_test_support.h"
 #include "link/connection.h"
@@ -157,6 +164,7 @@ protected:
     }
     void TearDown() override {
         if (frame) {
+            frame->graph().setLogPathAsker({});
             frame->setNotifier(nullptr);
             frame->replay().setReplayWallClock({});
             frame->replay().setReplayPathAsker({});
@@ -176,6 +184,8 @@ protected:
         for (const auto& m : messages.messages) out += "[" + m.caption + "] " + m.text + "\n";
         return out;
     }
+    /** Writes graphCsv() to `file` and plays it through on the Graph page. */
+    void playGraphLog(const std::string& file);
 
     TestPty pty;
     gearBoxControllerFrame* frame = nullptr;
@@ -183,6 +193,30 @@ protected:
     Clock::time_point now = Clock::now();
     std::string path;
 };
+
+// Three rows of a graph log, half a second apart, the ratio 2.5 among them.
+std::string graphCsv() {
+    GraphSample d{};
+    d[1] = 12;
+    d[2] = 10;
+    d[4] = 50;
+    d[15] = 250;
+    std::string csv = graphCsvHeader();
+    for (int i = 0; i < 3; ++i) {
+        d[0] = static_cast<uint8_t>(45 + i);
+        csv += graphCsvRow(0.5 * i, d);
+    }
+    return csv;
+}
+
+void ReplayWindow::playGraphLog(const std::string& file) {
+    std::ofstream(file, std::ios::binary) << graphCsv();
+    frame->notebook()->SetSelection(kPageGraph);
+    settle();
+    ASSERT_TRUE(frame->replay().startReplay(file)) << messageTexts();
+    tick(500ms);
+    tick(500ms);
+}
 
 // What the Economy Map shows after a step of the replay.
 struct ReplayStep {
@@ -273,18 +307,7 @@ TEST_F(ReplayWindow, RowsMoveTheLiveDotAndTheReadouts) {
 }
 
 TEST_F(ReplayWindow, AGraphLogIsPlottedAndLoggedOnTheRecordingsTime) {
-    GraphSample d{};
-    d[0] = 45;
-    d[1] = 12;
-    d[2] = 10;
-    d[4] = 50;
-    d[15] = 250;
-    std::string csv = graphCsvHeader();
-    for (int i = 0; i < 3; ++i) {
-        d[0] = static_cast<uint8_t>(45 + i);
-        csv += graphCsvRow(0.5 * i, d);
-    }
-    std::ofstream(path, std::ios::binary) << csv;
+    std::ofstream(path, std::ios::binary) << graphCsv();
 
     frame->notebook()->SetSelection(kPageGraph);
     settle();
@@ -406,6 +429,184 @@ TEST_F(ReplayWindow, ReplayedRowsFeedNoWizardAndAreClearedAtTheEnd) {
             EXPECT_EQ(g.control->GetValue(), 0) << g.control->GetName();
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+std::string fileText(const std::string& path) {
+    const std::vector<uint8_t> bytes = fileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Pixels of the Graph page chart in `colour`.
+int chartPixels(Rgb colour) {
+    const wxImage chart = testFrame()->graph().chart().chart().ConvertToImage();
+    int count = 0;
+    for (int y = 0; y < chart.GetHeight(); ++y) {
+        for (int x = 0; x < chart.GetWidth(); ++x) {
+            count += chart.GetRed(x, y) == colour.red && chart.GetGreen(x, y) == colour.green &&
+                     chart.GetBlue(x, y) == colour.blue;
+        }
+    }
+    return count;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST_F(ReplayWindow, SavedGraphLogKeepsThePageAndReplaysAsItWasLogged) {
+    playGraphLog(path);
+    const std::string logged = text("ID_TEXTCTRL44");
+    ASSERT_EQ(linesOf(logged).size(), 3u) << logged;
+
+    struct Asked {
+        std::string folder;
+        std::string name;
+    };
+    std::vector<Asked> asked;
+    std::string answer;
+    frame->graph().setLogPathAsker([&](const std::string& folder, const std::string& name) {
+        asked.push_back({folder, name});
+        return std::optional<std::string>(answer);
+    });
+    const std::string folder = workingDirectory() + "/graph logs";
+    std::filesystem::create_directories(folder);
+    const struct {
+        const char* what;
+        std::string file;
+        bool saved;
+    } cases[] = {
+        {"a folder that does not exist", workingDirectory() + "/no-such-folder/drive.csv", false},
+        {"a folder of its own", folder + "/first.csv", true},
+        {"the same folder again", folder + "/second.csv", true},
+    };
+    std::string expectedFolder = graphLogFolder();
+    const std::regex stampedName(R"(graph-log-\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.csv)");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        answer = c.file;
+        messages.messages.clear();
+        clickButton("ID_BUTTON35");
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked.back().folder, expectedFolder) << "the dialog starts in the last folder";
+        EXPECT_TRUE(std::regex_match(asked.back().name, stampedName)) << asked.back().name;
+        EXPECT_EQ(text("ID_TEXTCTRL44"), logged) << "the page keeps its log";
+        if (c.saved) {
+            EXPECT_TRUE(messages.messages.empty()) << messageTexts();
+            const std::string savedStatus = "Saved " + c.file.substr(folder.size() + 1) +
+                                            ": 3 samples, no frame lost (in " + folder + ")";
+            EXPECT_EQ(statusText(1), savedStatus);
+            tick(100ms);
+            EXPECT_EQ(statusText(1), savedStatus) << "the paused replay leaves it there";
+            EXPECT_EQ(text("ID_TEXTCTRL81"), c.file);
+            const std::vector<std::string> lines = linesOf(fileText(c.file));
+            ASSERT_EQ(lines.size(), 5u);
+            EXPECT_EQ(lines[0].rfind("# tcu-tuner Graph page log, saved ", 0), 0u) << lines[0];
+            EXPECT_EQ(lines[1],
+                      "x,speed_kmh,tps_pct,rpm,ratio,ch1_pct,ch2_pct,ch3_pct,ch4_pct,ch5_pct,"
+                      "ch6_pct,ch7_pct,ch8_pct,time_s");
+            EXPECT_EQ(lines[3], "5,46,12,2600,2.5,0,0,0,0,0,0,0,0,0.500");
+            expectedFolder = folder;
+        } else {
+            ASSERT_EQ(messages.messages.size(), 1u) << messageTexts();
+            EXPECT_EQ(messages.messages[0].caption, "Error");
+            EXPECT_NE(messages.messages[0].text.find("\"" + c.file + "\""), std::string::npos)
+                << messageTexts();
+            EXPECT_NE(statusText(1).rfind("Saved", 0), 0u) << statusText(1);
+        }
+    }
+    EXPECT_EQ(graphLogFolder(), folder) << "kept in the settings";
+
+    // The saved log plays back as it was logged.
+    frame->replay().stopReplay();
+    ASSERT_TRUE(frame->replay().startReplay(folder + "/second.csv")) << messageTexts();
+    tick(500ms);
+    tick(500ms);
+    EXPECT_EQ(text("ID_TEXTCTRL44"), logged);
+}
+
+TEST_F(ReplayWindow, ALiveLogIsDrawnOnTheGraphPageFromAClearedChart) {
+    const Rgb ratioBlue = kGraphChannels[3].colour;
+    const Rgb tpsRed = kGraphChannels[1].colour;
+    const std::string graphLog = workingDirectory() + "/graph.csv";
+    playGraphLog(graphLog);
+    frame->replay().stopReplay();
+    ASSERT_GT(chartPixels(ratioBlue), 0) << "the graph log drew its ratio";
+
+    // The drive, 2 s of live rows, at 16x: one tick of 125 ms makes every row due.
+    chooseSpeed(2);
+    ASSERT_TRUE(frame->replay().startReplay(path)) << messageTexts();
+    EXPECT_EQ(chartPixels(ratioBlue), 0) << "the earlier traces are gone";
+    tick(125ms);
+    // Speed, TPS and RPM of every row; with "Spacing" at 100 one pixel per 100 ms.
+    EXPECT_EQ(text("ID_TEXTCTRL44"),
+              "0,20,10,1500,\n5,40,30,2500,\n10,60,50,3100,\n15,80,70,2900,\n20,100,20,2200,\n");
+    EXPECT_GT(chartPixels(tpsRed), 0) << "the throttle is drawn";
+    EXPECT_EQ(chartPixels(ratioBlue), 0) << "a live log has no ratio to draw";
+    std::remove(graphLog.c_str());
+}
+
+std::vector<uint8_t> graphFrame(uint8_t speed) {
+    std::vector<uint8_t> frame(kGraphFrameSize, 0);
+    frame.front() = 'G';
+    frame[1] = speed;
+    frame.back() = 'P';
+    return frame;
+}
+
+TEST_F(ReplayWindow, EveryGraphFrameIsLoggedAndFramesLostOnTheLineAreNoted) {
+    frame->notebook()->SetSelection(kPageGraph);
+    settle();
+    clickButton("ID_BUTTON16");
+    ASSERT_TRUE(frame->graph().graphLogging());
+    auto sampleLines = [] {
+        int count = 0;
+        for (const std::string& line : linesOf(text("ID_TEXTCTRL44"))) count += line[0] != '#';
+        return count;
+    };
+    // Five frames at once: more than one a tick, every one logged.
+    std::vector<uint8_t> bytes;
+    for (uint8_t speed = 1; speed <= 5; ++speed) {
+        const auto f = graphFrame(speed);
+        bytes.insert(bytes.end(), f.begin(), f.end());
+    }
+    ASSERT_TRUE(pty.writeMaster(bytes));
+    ASSERT_TRUE(pumpUntil([&] { return sampleLines() >= 5; })) << text("ID_TEXTCTRL44");
+    // Then 54 bytes that make no frame, three frames' worth, and two good frames.
+    bytes.assign(54, 0);
+    for (uint8_t speed = 6; speed <= 7; ++speed) {
+        const auto f = graphFrame(speed);
+        bytes.insert(bytes.end(), f.begin(), f.end());
+    }
+    ASSERT_TRUE(pty.writeMaster(bytes));
+    ASSERT_TRUE(pumpUntil([&] { return sampleLines() >= 7; })) << text("ID_TEXTCTRL44");
+
+    std::string speeds;
+    for (const std::string& line : linesOf(text("ID_TEXTCTRL44"))) {
+        speeds += line[0] == '#' ? line : line.substr(line.find(',') + 1, 1);
+        speeds += "|";
+    }
+    EXPECT_EQ(speeds, "1|2|3|4|5|# 3 frames lost on the line|6|7|");
+
+    const std::string saved = workingDirectory() + "/lost.csv";
+    frame->graph().setLogPathAsker(
+        [&](const std::string&, const std::string&) { return std::optional<std::string>(saved); });
+    clickButton("ID_BUTTON35");
+    EXPECT_EQ(statusText(1), "Saved lost.csv: 3 frames lost on the line, 7 samples (in " +
+                                 workingDirectory() + ")");
+    const std::vector<std::string> lines = linesOf(fileText(saved));
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_NE(lines[0].find(": 3 frames lost on the line, 7 samples"), std::string::npos);
+    EXPECT_EQ(lines[7], "# 3 frames lost on the line");
+    clickButton("ID_BUTTON16");
+    EXPECT_TRUE(messages.messages.empty()) << messageTexts();
+    std::remove(saved.c_str());
 }
 
 }  // namespace
