@@ -32,10 +32,11 @@ void LiveSession::onReadStop() {
         if (m_replay) m_replay->stopReplay();
         setReadStopLabels("Stop Reading");
         m_liveReading = true;
-        // One stream at a time. A graph stream still running unplotted gives way without its
-        // stop sequence: the start-live sequence switches the controller over.
+        // One stream at a time. The graph stream gives way without its stop sequence (the
+        // start-live sequence switches the controller over); graph logging stays on and
+        // resumes when live reading stops.
         if (worker.streaming()) worker.stopStream(false);
-        if (m_graph.streaming()) m_graph.streamEnded();
+        if (m_graph.streaming()) m_graph.setStreamAside();
         m_live = std::make_shared<LiveStream>();
         m_liveSequence = 0;
         worker.startStream(m_live);
@@ -46,6 +47,7 @@ void LiveSession::onReadStop() {
         if (m_live) worker.stopStream();  // the stop-live sequence
         m_live.reset();
         clearLiveData();
+        m_graph.resumeStream();
     }
 }
 
@@ -55,7 +57,7 @@ bool LiveSession::endStreams() {
     m_live.reset();
     m_liveReading = false;
     setReadStopLabels("Start Reading");
-    if (m_graph.streaming()) m_graph.streamEnded();
+    if (m_graph.streaming() || m_graph.streamAside()) m_graph.streamEnded();
     if (liveWasOn) clearLiveData();
     return liveWasOn;
 }
@@ -103,7 +105,7 @@ void LiveSession::tick() {
         m_liveReading = false;
         if (m_live) clearLiveData();
         m_live.reset();
-        if (m_graph.streaming()) m_graph.streamEnded();
+        if (m_graph.streaming() || m_graph.streamAside()) m_graph.streamEnded();
     }
     m_streamGoneLastTick = gone;
     if (m_live) showLiveFrame();
@@ -122,6 +124,10 @@ void LiveSession::tick() {
 void LiveSession::showLiveFrame() {
     const auto latest = m_live->latest();
     if (!latest || latest->sequence == m_liveSequence) return;
+    // The display runs at its own pace; the indicator pairs blink on every frame decoded.
+    for (const auto& passed : m_live->framesAfter(m_liveSequence)) {
+        if (passed.sequence < latest->sequence) blinkPast(passed.frame, m_blink);
+    }
     m_liveSequence = latest->sequence;
     showLiveValues(latest->frame);
     const double latencyMs =

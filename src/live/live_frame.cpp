@@ -111,6 +111,11 @@ Rgb blinkColour(const BlinkRule& rule, const std::string& shownText, bool& toggl
     return toggle ? kReadoutRed : kReadoutWhite;
 }
 
+void blinkPast(const LiveValues& v, LiveBlinkState& blink) {
+    blinkColour(kOverdriveBlink, indicatorText(v.overdrive), blink.overdrive);
+    blinkColour(kLowRangeBlink, indicatorText(v.lowRange), blink.lowRange);
+}
+
 LiveReadouts liveReadouts(const LiveValues& v, const LiveUnits& units, LiveBlinkState& blink) {
     LiveReadouts r;
     auto& t = r.texts;

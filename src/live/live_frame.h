@@ -113,6 +113,9 @@ struct LiveReadouts {
 
 /** The read-outs of `values`. Call once per frame shown: the blink toggles flip. */
 LiveReadouts liveReadouts(const LiveValues& values, const LiveUnits& units, LiveBlinkState& blink);
+/** A frame decoded but not shown (a newer one came before the display's next turn): the blink
+ *  toggles flip as if it had been shown, so the pairs blink on every decoded frame. */
+void blinkPast(const LiveValues& values, LiveBlinkState& blink);
 
 /** A character read-out: printable ASCII as itself, 0xA0..0xFF as its Latin-1 character;
  *  control codes show nothing (a NUL or line feed would cut or break the field). */

@@ -94,9 +94,16 @@ LiveValues LiveStream::decode(const uint8_t* bytes) const {
 
 // The live stream was stopped by the start's prefix; resuming needs no prefix again.
 GraphStream::GraphStream(bool liveWasOn, StreamTiming timing, Listener everyFrame)
+    : GraphStream(liveWasOn ? GraphStreamStart::AfterLive : GraphStreamStart::Fresh, timing,
+                  std::move(everyFrame)) {}
+
+GraphStream::GraphStream(GraphStreamStart start, StreamTiming timing, Listener everyFrame)
     : FrameStream(kGraphFrameFormat,
-                  {graphStartSequence(liveWasOn), graphStopSequence(), graphStartSequence(false),
-                   graphStopSequence(), graphReRequest(), "reading graph data"},
+                  {start == GraphStreamStart::Quiet
+                       ? StreamBytes{}
+                       : graphStartSequence(start == GraphStreamStart::AfterLive),
+                   graphStopSequence(), graphStartSequence(false), graphStopSequence(),
+                   graphReRequest(), "reading graph data"},
                   timing, std::move(everyFrame)) {}
 
 const StreamBytes& GraphStream::finishSequence() const {

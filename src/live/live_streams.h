@@ -210,9 +210,20 @@ enum class GraphStreamEnd {
  * its finish (`LinkWorker::stopStream(false)`) and start this one with `liveWasOn`: the prefix
  * stops the live stream.
  */
+/** How a graph stream begins. */
+enum class GraphStreamStart {
+    Fresh,      ///< the graph start sequence
+    AfterLive,  ///< the graph start sequence with the prefix that stops the live stream
+    /** Nothing: live reading that had taken the line from graph logging just ended with its
+     *  own stop sequence; after 2 s without a frame the re-request brings the graph data. */
+    Quiet,
+};
+
 class GraphStream : public FrameStream<GraphSample> {
 public:
     explicit GraphStream(bool liveWasOn, StreamTiming timing = {}, Listener everyFrame = {});
+    explicit GraphStream(GraphStreamStart start, StreamTiming timing = {},
+                         Listener everyFrame = {});
 
     /** Chooses the bytes finish() sends; any thread, before LinkWorker::stopStream. */
     void endWith(GraphStreamEnd end) { m_end = end; }

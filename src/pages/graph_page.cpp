@@ -148,6 +148,23 @@ void GraphPage::onStartStop() {
     m_graphLogging = true;
 }
 
+void GraphPage::setStreamAside() {
+    // A stream that only ran on (its plotting stopped) has nothing to resume.
+    if (!m_graphLogging) {
+        streamEnded();
+        return;
+    }
+    m_stream.reset();
+}
+
+void GraphPage::resumeStream() {
+    if (!streamAside()) return;
+    m_stream = std::make_shared<GraphStream>(GraphStreamStart::Quiet);
+    m_sequence = 0;
+    m_lostCounted.reset();
+    m_link.streams.start(m_stream);
+}
+
 void GraphPage::startLog(const GraphChannelMask& channels) {
     m_log->ChangeValue(wxString());
     m_chart->erase();

@@ -149,6 +149,16 @@ public:
     bool graphLogging() const { return m_graphLogging; }
     /** The graph stream runs on the link worker, plotted or not. */
     bool streaming() const { return m_stream != nullptr; }
+    /** Live reading takes the line while graph logging runs: the graph stream has already
+     *  ended without its stop sequence (the start-live sequence switches the controller over);
+     *  logging stays on, to resume when live reading stops. */
+    void setStreamAside();
+    /** Graph logging is on while live reading holds the line. */
+    bool streamAside() const { return m_graphLogging && !m_stream; }
+    /** Live reading stopped: graph logging set aside runs again. The controller has just had
+     *  the stop-live sequence, so the stream sends nothing at first and asks for graph data
+     *  after 2 s without a frame. */
+    void resumeStream();
     GraphChartPanel& chart() { return *m_chart; }
 
 private:

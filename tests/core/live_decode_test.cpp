@@ -155,6 +155,13 @@ TEST(LiveDecode, IndicatorPairsBlinkByTheirRules) {
         }
         EXPECT_EQ(colours, c.colours) << c.name;
     }
+    // A frame decoded between two shown ones flips the toggle as well: on 'O' every shown frame
+    // after one passed by keeps the colour of the one before.
+    LiveBlinkState blink;
+    const LiveValues overdrive = decodeLiveFrame(frameWith({{8, static_cast<uint8_t>('O')}}));
+    EXPECT_EQ(liveReadouts(overdrive, kMetric, blink).colour(LiveBlink::Overdrive), R);
+    blinkPast(overdrive, blink);
+    EXPECT_EQ(liveReadouts(overdrive, kMetric, blink).colour(LiveBlink::Overdrive), R);
 }
 
 }  // namespace

@@ -260,6 +260,31 @@ TEST_F(LiveWindow, LeavingTheGraphPageWhileLoggingSendsTheLeaveSequence) {
     EXPECT_EQ(plottedPixels(), 0) << "the earlier plot is erased";
 }
 
+// Read/Stop while graph logging runs: live reading takes the line, the Graph page keeps logging
+// on, and when live reading stops the graph data are asked for again.
+TEST_F(LiveWindow, ReadStopWhileGraphLoggingLeavesItToResume) {
+    showPage(kPageGraph);
+    clickButton("ID_BUTTON16");
+    expectReceived(kGraphStart);
+
+    clickButton("ID_BUTTON1");
+    expectReceived(kGraphStart + kStartLive);
+    EXPECT_TRUE(frame->live().liveReading());
+    EXPECT_TRUE(frame->graph().graphLogging());
+    EXPECT_EQ(label("ID_BUTTON16"), "Stop");
+
+    clickButton("ID_BUTTON1");
+    const std::string reRequest = "GP" + repeat("!", 10);
+    EXPECT_TRUE(pumpUntil(
+        [&] { return received() == kGraphStart + kStartLive + kStopLive + reRequest; }, 5000))
+        << received();
+    EXPECT_TRUE(pumpUntil([&] { return sim->graphStreaming(); }));
+    const std::string log = text("ID_TEXTCTRL44");
+    EXPECT_TRUE(pumpUntil([&] { return text("ID_TEXTCTRL44").size() > log.size() + 60; }))
+        << "plotting goes on";
+    EXPECT_TRUE(messages.messages.empty()) << messageTexts();
+}
+
 // The mouse entering the ERR Log page stops the plotting only: no bytes, the label and the
 // stream stay, and the button then starts again.
 TEST_F(LiveWindow, ErrLogMouseEnterStopsPlottingAndKeepsTheStream) {
