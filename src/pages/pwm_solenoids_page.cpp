@@ -87,14 +87,19 @@ void PwmSolenoidsPage::showMakeDigital() {
 
 void PwmSolenoidsPage::setLiveTps(std::optional<int> liveTps) {
     if (liveTps == m_liveTps) return;
-    m_liveTps = liveTps;
-    // Graphs of the channel pages not shown are not painted, whatever is refreshed.
+    // Only where the dot was and where it goes are repainted: the dot is 10 px wide (its pen
+    // reaches further) on the bottom edge at twice the throttle percentage. Graphs of the channel
+    // pages not shown are not painted, whatever is refreshed.
+    auto dotRect = [](int tps) { return wxRect(2 * tps - 12, 285, 25, 25); };
     for (Channel& c : m_channels) {
-        c.tpsGraph->setLiveTps(liveTps);
-        c.dutyGraph->setLiveTps(liveTps);
-        c.tpsGraph->window()->Refresh();
-        c.dutyGraph->window()->Refresh();
+        for (PwmCurvePanel* graph : {static_cast<PwmCurvePanel*>(c.tpsGraph.get()),
+                                     static_cast<PwmCurvePanel*>(c.dutyGraph.get())}) {
+            graph->setLiveTps(liveTps);
+            if (m_liveTps) graph->window()->RefreshRect(dotRect(*m_liveTps), false);
+            if (liveTps) graph->window()->RefreshRect(dotRect(*liveTps), false);
+        }
     }
+    m_liveTps = liveTps;
 }
 
 void PwmSolenoidsPage::showLive(const LiveValues& values, const LiveReadouts&) {

@@ -4,12 +4,19 @@
 // and "Make Digital" keeps its bit.
 
 #include <gtest/gtest.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <array>
 
+#include "app/page_table.h"
 #include "curve_drag.h"
+#include "live/live_frame.h"
 #include "model/tuning_model.h"
+#include "pages/pwm_solenoids_page.h"
 
 namespace {
 
@@ -203,3 +210,53 @@ TEST(GraphPwm, MakeDigitalBits) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pixels of the live dot's blue near `x` on the bottom edge of the panel as shown on screen.
+int liveBluePixelsNear(wxWindow* panel, int x) {
+    const wxSize size = panel->GetClientSize();
+    wxBitmap bitmap(size.x, size.y, 24);
+    {
+        wxMemoryDC memory(bitmap);
+        wxClientDC screen(panel);
+        memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
+    }
+    const wxImage image = bitmap.ConvertToImage();
+    int blue = 0;
+    for (int y = 285; y < std::min(size.y, 310); ++y) {
+        for (int px = std::max(0, x - 8); px <= std::min(size.x - 1, x + 8); ++px) {
+            if (image.GetRed(px, y) < 60 && image.GetGreen(px, y) < 60 &&
+                image.GetBlue(px, y) > 150)
+                ++blue;
+        }
+    }
+    return blue;
+}
+
+}  // namespace
+
+// The live dot moves along the bottom edge with the throttle: only its old and new places are
+// repainted, and none is left behind; it goes when live data stop.
+TEST(GraphPwm, TheLiveDotMovesWithoutATrace) {
+    wxWindow* graph = graphWindow(kTpsGraph[0]);
+    showPageOf(graph);
+    auto& page = testFrame()->page<PwmSolenoidsPage>(kPagePwm);
+    const auto showTps = [&](int tps) {
+        LiveValues values;
+        values.liveTps = tps;
+        page.showLive(values, LiveReadouts{});
+    };
+    // Other lines may cross these places: what counts is the blue the dot adds.
+    settle();
+    const int at100 = liveBluePixelsNear(graph, 100), at40 = liveBluePixelsNear(graph, 40);
+    showTps(50);
+    EXPECT_TRUE(pumpUntil([&] { return liveBluePixelsNear(graph, 100) > at100 + 10; }));
+    showTps(20);
+    EXPECT_TRUE(pumpUntil([&] { return liveBluePixelsNear(graph, 40) > at40 + 10; }));
+    EXPECT_TRUE(pumpUntil([&] { return liveBluePixelsNear(graph, 100) == at100; }))
+        << "the dot at 50 % stayed: " << liveBluePixelsNear(graph, 100) << " against " << at100;
+    page.clearLive();
+    EXPECT_TRUE(pumpUntil([&] { return liveBluePixelsNear(graph, 40) == at40; }))
+        << "the dot stayed after live data stopped";
+}
