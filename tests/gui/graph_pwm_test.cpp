@@ -216,13 +216,7 @@ namespace {
 // Pixels of the live dot's blue near `x` on the bottom edge of the panel as shown on screen.
 int liveBluePixelsNear(wxWindow* panel, int x) {
     const wxSize size = panel->GetClientSize();
-    wxBitmap bitmap(size.x, size.y, 24);
-    {
-        wxMemoryDC memory(bitmap);
-        wxClientDC screen(panel);
-        memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
-    }
-    const wxImage image = bitmap.ConvertToImage();
+    const wxImage image = shownImage(panel);
     int blue = 0;
     for (int y = 285; y < std::min(size.y, 310); ++y) {
         for (int px = std::max(0, x - 8); px <= std::min(size.x - 1, x + 8); ++px) {

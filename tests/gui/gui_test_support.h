@@ -7,6 +7,9 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
 #include <wx/log.h>
 #include <wx/radiobut.h>
 #include <wx/statusbr.h>
@@ -140,6 +143,18 @@ protected:
 };
 
 /** Runs the event loop (timers, paints) until `done` or `timeoutMs`; true when done. */
+/** What `window` shows on screen now, read back from the display. */
+inline wxImage shownImage(wxWindow* window) {
+    const wxSize size = window->GetClientSize();
+    wxBitmap bitmap(size.x, size.y, 24);
+    {
+        wxMemoryDC memory(bitmap);
+        wxClientDC screen(window);
+        memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
+    }
+    return bitmap.ConvertToImage();
+}
+
 inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!done()) {

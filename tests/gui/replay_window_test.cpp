@@ -78,13 +78,7 @@ void moveSlider(int tenths) {
 int liveDotPixels(const char* name, Point centre) {
     wxWindow* panel = findNamed(name);
     const wxSize size = panel->GetClientSize();
-    wxBitmap bitmap(size.x, size.y, 24);
-    {
-        wxMemoryDC memory(bitmap);
-        wxClientDC screen(panel);
-        memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
-    }
-    const wxImage image = bitmap.ConvertToImage();
+    const wxImage image = shownImage(panel);
     int red = 0;
     for (int y = centre.y - 8; y <= centre.y + 8; ++y) {
         for (int x = centre.x - 8; x <= centre.x + 8; ++x) {
