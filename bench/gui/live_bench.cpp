@@ -17,7 +17,7 @@
 //    TCU_IDLE_BENCH_SECONDS (default 30 s); cpu_percent (goal <= 0.1 % of one core).
 //  - BM_Replay/speed/changing: a live log of 10 rows a second replayed on the Economy Map at
 //    1x or 16x, every row the same (0) or every row different (1); cpu_percent (goal <= 3 % at
-//    16x).
+//    16x), measured from 1 s after the replay started.
 // Needs a display: run under Xvfb. Two cores shared with other work make the gaps noisy.
 
 #include <benchmark/benchmark.h>
@@ -330,12 +330,13 @@ void BM_Replay(benchmark::State& state) {
         auto* speed =
             dynamic_cast<wxChoice*>(wxWindow::FindWindowByName("ID_CHOICE_REPLAY_SPEED", frame));
         if (speed) speed->SetSelection(speedIndex);
-        const double cpu0 = cpuSeconds();
-        const auto wall0 = Clock::now();
         if (!frame->replay().startReplay(path)) {
             state.SkipWithError("the replay did not start");
             return;
         }
+        runEventLoop(1.0);  // opening the log and the first paints are not the replay's pace
+        const double cpu0 = cpuSeconds();
+        const auto wall0 = Clock::now();
         runEventLoop(seconds);
         const double cpu = cpuSeconds() - cpu0;
         const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
