@@ -436,23 +436,38 @@ TEST(MainWindow, DemoPortOverridesTheRememberedOne) {
 // The drop-down button stands at the right edge of the page: its menu opens leftwards, under
 // the button, inside the window, however long the port names are.
 TEST(PortPicker, MenuOpensInsideTheWindow) {
-    const char* const longest = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
-    for (const char* first : {"/dev/pts/3", longest}) {
+    const std::string longest = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    // An adapter whose description is longer than any path.
+    FakeSerialSystem fake;
+    fake.usbAdapter("ttyUSB0", "1-1", "Silicon Labs", "CP2102N USB to UART Bridge Controller",
+                    "9c7a1b2e4f5dea11");
+    const std::string described =
+        "ttyUSB0 \u2014 Silicon Labs CP2102N USB to UART Bridge Controller (serial "
+        "9c7a1b2e4f5dea11)";
+    struct Case {
+        std::string first;
+        bool adapter;
+        std::string widest;
+    };
+    for (const Case& c : {Case{"/dev/pts/3", false, "/dev/pts/3"}, Case{longest, false, longest},
+                          Case{"/dev/pts/3", true, described}}) {
         FrameOptions options;
-        options.portOverride = first;
+        options.portOverride = c.first;
         gearBoxControllerFrame* frame = restartFrame(options);
+        if (c.adapter) frame->portPicker().setSystemRoots(fake.dev(), fake.sys());
         const wxRect menu = frame->portPicker().menuRect();
         const wxRect client(frame->ClientToScreen(wxPoint(0, 0)), frame->GetClientSize());
         const wxRect button = named<wxWindow>("ID_PORT_PICKER")->GetScreenRect();
         auto show = [](const wxRect& r) {
             return wxString::Format("(%d,%d %dx%d)", r.x, r.y, r.width, r.height);
         };
-        SCOPED_TRACE(first);
+        SCOPED_TRACE(c.widest);
         EXPECT_TRUE(client.Contains(menu)) << show(menu) << " leaves " << show(client);
         EXPECT_EQ(menu.GetRight(), button.GetRight());
         EXPECT_EQ(menu.y, button.GetBottom() + 1);
         wxClientDC dc(frame);
-        EXPECT_GT(menu.width, dc.GetTextExtent(first).x) << "the menu is measured, not guessed";
+        EXPECT_GT(menu.width, dc.GetTextExtent(wxString::FromUTF8(c.widest)).x)
+            << "the menu is measured, not guessed";
     }
 }
 
