@@ -21,7 +21,7 @@
 namespace {
 
 // While the drop-down is open the ports are looked at this often, so an adapter plugged in or
-// pulled out shows without closing it. Nothing looks while it is closed.
+// pulled out shows in it without the user opening it again. Nothing looks while it is closed.
 constexpr int kWatchIntervalMs = 500;
 
 // A menu takes '&' as the mark of a mnemonic and a tab as the start of an accelerator; a

@@ -7,7 +7,6 @@
 #include <wx/gdicmn.h>
 #include <wx/timer.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
