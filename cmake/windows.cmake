@@ -22,7 +22,8 @@ file(GLOB CORE_SOURCES CONFIGURE_DEPENDS
 list(FILTER CORE_SOURCES EXCLUDE REGEX "_(panel|page)\\.cpp$")
 add_library(tcu_core STATIC ${CORE_SOURCES})
 target_include_directories(tcu_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(tcu_core PUBLIC Threads::Threads)
+# SetupAPI and the configuration manager give the port drop-down Device Manager's names.
+target_link_libraries(tcu_core PUBLIC Threads::Threads setupapi cfgmgr32)
 
 # Icon, manifest and version record of one program.
 set(TCU_ICON_FILE ${CMAKE_BINARY_DIR}/tcu-tuner.ico)

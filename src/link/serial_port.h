@@ -113,6 +113,12 @@ struct DescribedPort {
     std::string label;  ///< "ttyUSB0 — FTDI FT232R USB UART (serial A50285BI)"; the name alone
                         ///< when the system knows nothing more
 };
+inline bool operator==(const DescribedPort& a, const DescribedPort& b) {
+    return a.path == b.path && a.label == b.label;
+}
+inline bool operator!=(const DescribedPort& a, const DescribedPort& b) {
+    return !(a == b);
+}
 /** The ports present, one entry a device, with what the system knows of each: on Linux the USB
  *  adapter's maker, product and serial number from sysfs (under `sysRoot`) and its by-id link
  *  (under `devRoot`); real UARTs by name. On Windows the names alone. */

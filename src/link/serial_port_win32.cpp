@@ -4,11 +4,20 @@
 // Every operating-system call of the serial line on Windows lives in this file.
 #ifdef _WIN32
 
+// windows.h first: the device headers build on its types. initguid.h makes devguid.h define
+// the Ports class GUID in this file rather than only declare it.
+// clang-format off
 #include <windows.h>
+#include <cfgmgr32.h>
+#include <setupapi.h>
+#include <initguid.h>
+#include <devguid.h>
+// clang-format on
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <map>
 
 #include "link/serial_port.h"
 
@@ -210,9 +219,105 @@ std::string portDisplayName(const std::string& name) {
                                                                         : name + " (" + path + ")";
 }
 
+namespace {
+
+// UTF-8 of a text Windows gave in UTF-16 (friendly names follow the system's language).
+std::string utf8(const wchar_t* text) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1) return "";
+    std::string out(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, &out[0], size, nullptr, nullptr);
+    out.resize(static_cast<size_t>(size - 1));
+    return out;
+}
+
+// A text property of a device from Device Manager's record of it; "" when it has none.
+std::string deviceText(HDEVINFO devices, SP_DEVINFO_DATA& device, DWORD property) {
+    wchar_t text[512] = {};
+    DWORD type = 0;
+    if (!SetupDiGetDeviceRegistryPropertyW(devices, &device, property, &type,
+                                           reinterpret_cast<BYTE*>(text),
+                                           sizeof text - sizeof text[0], nullptr) ||
+        type != REG_SZ) {
+        return "";
+    }
+    return utf8(text);
+}
+
+// The name a port device opens by ("COM3"), from the device's own registry key; "" when the
+// device has none.
+std::string portNameOf(HDEVINFO devices, SP_DEVINFO_DATA& device) {
+    HKEY key = SetupDiOpenDevRegKey(devices, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ);
+    if (key == INVALID_HANDLE_VALUE) return "";
+    wchar_t name[64] = {};
+    DWORD size = sizeof name - sizeof name[0];
+    DWORD type = 0;
+    const LONG read =
+        RegQueryValueExW(key, L"PortName", nullptr, &type, reinterpret_cast<BYTE*>(name), &size);
+    RegCloseKey(key);
+    return read == ERROR_SUCCESS && type == REG_SZ ? utf8(name) : "";
+}
+
+// The serial number of the USB device a port belongs to. A USB device's instance ID ends in its
+// serial number ("USB\VID_0403&PID_6001\A50285BI"); one without a serial number gets a made-up
+// part with '&' in it instead. The port itself may sit a level or two below (FTDI's own bus, an
+// interface "&MI_00" of a composite device).
+std::string usbSerialOf(DEVINST device) {
+    DEVINST at = device;
+    for (int up = 0; up < 4; ++up) {
+        char id[MAX_DEVICE_ID_LEN + 1] = {};
+        if (CM_Get_Device_IDA(at, id, MAX_DEVICE_ID_LEN, 0) != CR_SUCCESS) return "";
+        const std::string text = id;
+        if (text.rfind("USB\\", 0) == 0 && text.find("&MI_") == std::string::npos) {
+            const std::string last = text.substr(text.rfind('\\') + 1);
+            return last.find('&') == std::string::npos ? last : "";
+        }
+        DEVINST parent = 0;
+        if (CM_Get_Parent(&parent, at, 0) != CR_SUCCESS) return "";
+        at = parent;
+    }
+    return "";
+}
+
+// What Device Manager shows of every present device of the Ports class, by port name:
+// "USB Serial Port (serial A50285BI)". The friendly name ends in the port name in brackets,
+// which the entry shows first anyway.
+std::map<std::string, std::string> portDescriptions() {
+    std::map<std::string, std::string> about;
+    HDEVINFO devices = SetupDiGetClassDevsW(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
+    if (devices == INVALID_HANDLE_VALUE) return about;
+    SP_DEVINFO_DATA device{};
+    device.cbSize = sizeof device;
+    for (DWORD i = 0; SetupDiEnumDeviceInfo(devices, i, &device); ++i) {
+        const std::string name = portNameOf(devices, device);
+        if (name.empty()) continue;
+        std::string text = deviceText(devices, device, SPDRP_FRIENDLYNAME);
+        if (text.empty()) text = deviceText(devices, device, SPDRP_DEVICEDESC);
+        const std::string suffix = " (" + name + ")";
+        if (text.size() > suffix.size() &&
+            text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            text.erase(text.size() - suffix.size());
+        }
+        const std::string serial = usbSerialOf(device.DevInst);
+        if (!serial.empty()) text += text.empty() ? "serial " + serial : " (serial " + serial + ")";
+        about.emplace(name, text);
+    }
+    SetupDiDestroyDeviceInfoList(devices);
+    return about;
+}
+
+}  // namespace
+
 std::vector<DescribedPort> describeSerialPorts(const std::string&, const std::string&) {
+    // The ports present are the ones listSerialPorts finds; Device Manager adds what it knows
+    // of those it has in the Ports class (virtual ports of other classes keep their name alone).
+    const std::map<std::string, std::string> about = portDescriptions();
     std::vector<DescribedPort> ports;
-    for (const std::string& name : listSerialPorts()) ports.push_back({name, name});
+    for (const std::string& name : listSerialPorts()) {
+        const auto found = about.find(name);
+        const bool described = found != about.end() && !found->second.empty();
+        ports.push_back({name, described ? name + " \u2014 " + found->second : name});
+    }
     return ports;
 }
 

@@ -10,15 +10,38 @@
 #include <wx/toplevel.h>
 #ifdef _WIN32
 #include <wx/dcscreen.h>
+#include <wx/msw/wrapwin.h>
 #include <wx/settings.h>
 #endif
 
 #include <algorithm>
 
-#include "link/serial_port.h"
 #include "pages/xrc_lookup.h"
 
 namespace {
+
+// While the drop-down is open the ports are looked at this often, so an adapter plugged in or
+// pulled out shows in it without the user opening it again. Nothing looks while it is closed.
+constexpr int kWatchIntervalMs = 500;
+
+// A menu takes '&' as the mark of a mnemonic and a tab as the start of an accelerator; a
+// product name may hold either.
+wxString menuText(const std::string& label) {
+    wxString text = wxString::FromUTF8(label);
+    text.Replace("&", "&&");
+    text.Replace("\t", " ");
+    return text;
+}
+
+// Closes an open popup menu as Esc would: PopupMenu returns and nothing is chosen.
+void dismiss(wxMenu& menu) {
+#ifndef _WIN32
+    gtk_menu_popdown(GTK_MENU(menu.m_menu));
+#else
+    (void)menu;
+    EndMenu();
+#endif
+}
 
 #ifndef _WIN32
 // The size GTK gives the menu when it pops up. A hidden menu reports no size, so it is shown
@@ -58,29 +81,47 @@ PortPicker::PortPicker(wxWindow* page, wxTextCtrl* portField, std::vector<std::s
     m_button->SetLabel(wxString::FromUTF8("\xE2\x96\xBC"));
 #endif
     m_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { showMenu(); });
+    m_watch.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { refreshShownMenu(); });
+}
+
+PortPicker::~PortPicker() = default;
+
+void PortPicker::setSystemRoots(std::string devRoot, std::string sysRoot) {
+    m_devRoot = std::move(devRoot);
+    m_sysRoot = std::move(sysRoot);
+}
+
+std::vector<DescribedPort> PortPicker::entries() const {
+    std::vector<DescribedPort> all;
+    for (const std::string& port : m_firstPorts) all.push_back({port, port});
+    for (DescribedPort& port : describeSerialPorts(m_devRoot, m_sysRoot)) {
+        const bool listed = std::any_of(all.begin(), all.end(), [&](const DescribedPort& entry) {
+            return entry.path == port.path;
+        });
+        if (!listed) all.push_back(std::move(port));
+    }
+    return all;
 }
 
 std::vector<std::string> PortPicker::ports() const {
-    std::vector<std::string> all = m_firstPorts;
-    for (const std::string& port : listSerialPorts()) {
-        if (std::find(all.begin(), all.end(), port) == all.end()) all.push_back(port);
-    }
-    return all;
+    std::vector<std::string> paths;
+    for (const DescribedPort& entry : entries()) paths.push_back(entry.path);
+    return paths;
 }
 
 void PortPicker::choose(const std::string& port) {
     m_portField->ChangeValue(wxString::FromUTF8(port));
 }
 
-void PortPicker::fillMenu(wxMenu& menu, const std::vector<std::string>& found) {
+void PortPicker::fillMenu(wxMenu& menu, const std::vector<DescribedPort>& found) {
     if (found.empty()) {
         menu.Append(wxID_ANY, "No serial ports found")->Enable(false);
     }
     for (size_t i = 0; i < found.size(); ++i) {
         const int id = wxID_HIGHEST + 1 + static_cast<int>(i);
-        menu.Append(id, wxString::FromUTF8(found[i]));
+        menu.Append(id, menuText(found[i].label));
         menu.Bind(
-            wxEVT_MENU, [this, port = found[i]](wxCommandEvent&) { choose(port); }, id);
+            wxEVT_MENU, [this, port = found[i].path](wxCommandEvent&) { choose(port); }, id);
     }
 }
 
@@ -101,13 +142,37 @@ wxRect PortPicker::menuRectFor(wxMenu& menu) const {
 
 wxRect PortPicker::menuRect() {
     wxMenu menu;
-    fillMenu(menu, ports());
+    fillMenu(menu, entries());
     return menuRectFor(menu);
 }
 
 void PortPicker::showMenu() {
-    wxMenu menu;
-    fillMenu(menu, ports());
-    const wxRect at = menuRectFor(menu);
-    m_button->PopupMenu(&menu, m_button->ScreenToClient(at.GetPosition()));
+    if (m_shown) return;
+    do {
+        m_reopen = false;
+        wxMenu menu;
+        m_shownEntries = entries();
+        fillMenu(menu, m_shownEntries);
+        const wxRect at = menuRectFor(menu);
+        m_shown = &menu;
+        m_watch.Start(kWatchIntervalMs);
+        m_button->PopupMenu(&menu, m_button->ScreenToClient(at.GetPosition()));
+        m_watch.Stop();
+        m_shown = nullptr;
+    } while (m_reopen);
+}
+
+bool PortPicker::refreshShownMenu() {
+    if (!m_shown || entries() == m_shownEntries) return false;
+    // Closed and opened again rather than changed in place: the menu is placed by its size
+    // when it opens, and a longer name would push it out of the window.
+    m_reopen = true;
+    dismiss(*m_shown);
+    return true;
+}
+
+void PortPicker::closeMenu() {
+    if (!m_shown) return;
+    m_reopen = false;
+    dismiss(*m_shown);
 }

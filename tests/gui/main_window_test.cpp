@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up state, Main Setup handlers, units, tips and connection handling of the window.
 
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/dcclient.h>
+#include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
@@ -17,9 +19,11 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
+#include "../support/fake_serial_system.h"
 #include "gui_test_support.h"
 #include "link/connection.h"
 #include "link/controller_link.h"
@@ -284,12 +288,133 @@ TEST(Menus, AboutNamesTheVersionAndTheLicence) {
     frame->setNotifier(nullptr);
 }
 
+// The drop-down's entries as lines "label -> what choosing it puts into the field".
+std::vector<std::string> entryLines(const std::vector<DescribedPort>& entries) {
+    std::vector<std::string> lines;
+    for (const DescribedPort& entry : entries) lines.push_back(entry.label + " -> " + entry.path);
+    return lines;
+}
+
+// The texts of the open drop-down's items.
+std::vector<std::string> menuLabels(const wxMenu* menu) {
+    std::vector<std::string> labels;
+    if (!menu) return labels;
+    for (const wxMenuItem* item : menu->GetMenuItems()) {
+        labels.push_back(item->GetItemLabelText().utf8_string());
+    }
+    return labels;
+}
+
+// Opens the drop-down as a click does and runs `steps` one after another while it is open. The
+// toolkit sends no idle events while a menu is open, so the steps run from an idle source of
+// GTK's own, one step a turn of the drop-down's loop: a step after one that made the drop-down
+// reopen finds the reopened one. It is closed after the last step.
+void withPortMenuOpen(gearBoxControllerFrame* frame,
+                      const std::vector<std::function<void()>>& steps) {
+    struct Run {
+        PortPicker& picker;
+        const std::vector<std::function<void()>>& steps;
+        size_t next = 0;
+    } run{frame->portPicker(), steps};
+    const guint source = g_idle_add(
+        [](gpointer data) -> gboolean {
+            Run& run = *static_cast<Run*>(data);
+            if (!run.picker.shownMenu()) return G_SOURCE_CONTINUE;
+            if (run.next == run.steps.size()) {
+                run.picker.closeMenu();
+                return G_SOURCE_CONTINUE;
+            }
+            run.steps[run.next++]();
+            return G_SOURCE_CONTINUE;
+        },
+        &run);
+    clickButton("ID_PORT_PICKER");
+    g_source_remove(source);
+    EXPECT_EQ(run.next, steps.size()) << "the drop-down was not open for every step";
+}
+
+// Each adapter is listed with what the system knows of it; choosing one puts its stable by-id
+// link into the port field, and Connect opens the line through that link.
 TEST(PortPicker, ChoosingAPortFillsTheField) {
+    tcusim::PtySimulator simulator{tcusim::SimOptions{}};
+    std::string error;
+    ASSERT_TRUE(simulator.start(&error)) << error;
+    FakeSerialSystem fake;
+    fake.usbAdapter("ttyUSB0", "1-1", "FTDI", "FT232R USB UART", "A50285BI",
+                    simulator.devicePath());
+    fake.byIdLink("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", "ttyUSB0");
+    fake.usbAdapter("ttyACM0", "1-2", "", "Arduino Uno", "");
+    const std::string byId = fake.byId("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+
     gearBoxControllerFrame* frame = restartFrame();
-    EXPECT_EQ(frame->portPicker().ports(), listSerialPorts());
-    frame->portPicker().choose("/dev/serial/by-id/usb-FTDI_adapter-if00-port0");
-    EXPECT_EQ(named<wxTextCtrl>("ID_TEXTCTRL4")->GetValue(),
-              "/dev/serial/by-id/usb-FTDI_adapter-if00-port0");
+    RecordingNotifier messages;
+    frame->setNotifier(&messages);
+    frame->portPicker().setSystemRoots(fake.dev(), fake.sys());
+    EXPECT_EQ(entryLines(frame->portPicker().entries()),
+              entryLines(describeSerialPorts(fake.dev(), fake.sys())));
+    EXPECT_EQ(entryLines(frame->portPicker().entries()),
+              (std::vector<std::string>{
+                  "ttyUSB0 \u2014 FTDI FT232R USB UART (serial A50285BI) -> " + byId,
+                  "ttyACM0 \u2014 Arduino Uno -> " + fake.dev() + "/ttyACM0"}));
+
+    setText("ID_TEXTCTRL4", "COM3");
+    withPortMenuOpen(frame, {[&] {
+                         wxMenu* menu = frame->portPicker().shownMenu();
+                         const int id = menu->FindItem(wxString::FromUTF8(
+                             "ttyUSB0 \u2014 FTDI FT232R USB UART (serial A50285BI)"));
+                         ASSERT_NE(id, wxNOT_FOUND);
+                         menu->SendEvent(id);
+                     }});
+    EXPECT_EQ(text("ID_TEXTCTRL4"), byId);
+
+    clickButton("ID_BUTTON3");
+    EXPECT_TRUE(frame->runner().link().connected);
+    EXPECT_EQ(statusText(0), "Connected to " + byId);
+    EXPECT_TRUE(messages.messages.empty());
+    frame->setNotifier(nullptr);
+    frame = restartFrame();
+    simulator.stop();
+    std::remove(comPortFileName);
+}
+
+// An adapter plugged in or pulled out while the drop-down is open shows in it at once. Ports
+// are looked for only while the drop-down is open: a closed one runs no timer.
+TEST(PortPicker, ListFollowsAdaptersPluggedInWhileOpen) {
+    FakeSerialSystem fake;
+    fake.usbAdapter("ttyUSB0", "1-1", "FTDI", "FT232R USB UART", "A50285BI");
+    gearBoxControllerFrame* frame = restartFrame();
+    PortPicker& picker = frame->portPicker();
+    picker.setSystemRoots(fake.dev(), fake.sys());
+    EXPECT_FALSE(picker.watching());
+
+    const std::string ftdi = "ttyUSB0 \u2014 FTDI FT232R USB UART (serial A50285BI)";
+    const std::string uno = "ttyACM0 \u2014 Arduino Uno";
+    // What each step changes, and what the drop-down shows before the change.
+    struct Step {
+        std::function<void()> change;
+        std::vector<std::string> shown;
+        bool reopens;
+    };
+    const std::vector<Step> table = {
+        {[&] { fake.usbAdapter("ttyACM0", "1-2", "", "Arduino Uno", ""); }, {ftdi}, true},
+        {[&] { fake.unplug("ttyUSB0"); }, {ftdi, uno}, true},
+        {[] {}, {uno}, false},
+        {[&] { fake.unplug("ttyACM0"); }, {uno}, true},
+        {[] {}, {"No serial ports found"}, false},
+    };
+    std::vector<std::function<void()>> steps;
+    for (size_t i = 0; i < table.size(); ++i) {
+        steps.push_back([&, i] {
+            SCOPED_TRACE("step " + std::to_string(i));
+            EXPECT_TRUE(picker.watching());
+            EXPECT_EQ(menuLabels(picker.shownMenu()), table[i].shown);
+            table[i].change();
+            EXPECT_EQ(picker.refreshShownMenu(), table[i].reopens);
+        });
+    }
+    withPortMenuOpen(frame, steps);
+    EXPECT_EQ(picker.shownMenu(), nullptr);
+    EXPECT_FALSE(picker.watching()) << "no timer runs while the drop-down is closed";
 }
 
 TEST(MainWindow, DemoPortOverridesTheRememberedOne) {
@@ -311,23 +436,38 @@ TEST(MainWindow, DemoPortOverridesTheRememberedOne) {
 // The drop-down button stands at the right edge of the page: its menu opens leftwards, under
 // the button, inside the window, however long the port names are.
 TEST(PortPicker, MenuOpensInsideTheWindow) {
-    const char* const longest = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
-    for (const char* first : {"/dev/pts/3", longest}) {
+    const std::string longest = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    // An adapter whose description is longer than any path.
+    FakeSerialSystem fake;
+    fake.usbAdapter("ttyUSB0", "1-1", "Silicon Labs", "CP2102N USB to UART Bridge Controller",
+                    "9c7a1b2e4f5dea11");
+    const std::string described =
+        "ttyUSB0 \u2014 Silicon Labs CP2102N USB to UART Bridge Controller (serial "
+        "9c7a1b2e4f5dea11)";
+    struct Case {
+        std::string first;
+        bool adapter;
+        std::string widest;
+    };
+    for (const Case& c : {Case{"/dev/pts/3", false, "/dev/pts/3"}, Case{longest, false, longest},
+                          Case{"/dev/pts/3", true, described}}) {
         FrameOptions options;
-        options.portOverride = first;
+        options.portOverride = c.first;
         gearBoxControllerFrame* frame = restartFrame(options);
+        if (c.adapter) frame->portPicker().setSystemRoots(fake.dev(), fake.sys());
         const wxRect menu = frame->portPicker().menuRect();
         const wxRect client(frame->ClientToScreen(wxPoint(0, 0)), frame->GetClientSize());
         const wxRect button = named<wxWindow>("ID_PORT_PICKER")->GetScreenRect();
         auto show = [](const wxRect& r) {
             return wxString::Format("(%d,%d %dx%d)", r.x, r.y, r.width, r.height);
         };
-        SCOPED_TRACE(first);
+        SCOPED_TRACE(c.widest);
         EXPECT_TRUE(client.Contains(menu)) << show(menu) << " leaves " << show(client);
         EXPECT_EQ(menu.GetRight(), button.GetRight());
         EXPECT_EQ(menu.y, button.GetBottom() + 1);
         wxClientDC dc(frame);
-        EXPECT_GT(menu.width, dc.GetTextExtent(first).x) << "the menu is measured, not guessed";
+        EXPECT_GT(menu.width, dc.GetTextExtent(wxString::FromUTF8(c.widest)).x)
+            << "the menu is measured, not guessed";
     }
 }
 
