@@ -238,31 +238,35 @@ bool CalibrationSession::saveMapToPc(const std::string& path) {
 
 namespace {
 
-// What the status bar says after a send; empty when the link runner's outcome tells (a send
-// that failed or was cancelled).
+// What the status bar says after a send, the verdict first (the field cuts a long text at its
+// end); empty when the link runner's outcome tells (a send that failed or was cancelled).
 std::string sendOutcome(const std::string& what, SendScope scope, const VerifiedSend& sent) {
     if (!sent.sent) {
         if (sent.readBeforeFailed && sent.formed)
             return what + ": nothing was sent; the controller could not be read first";
         return "";
     }
-    std::string text = what + ": ";
+    std::string verdict;
+    if (sent.readBeforeFailed) {
+        verdict = "sent, not verified (the controller could not be read before the send)";
+    } else if (!sent.verified) {
+        verdict = "done";
+    } else if (!sent.verify.read) {
+        verdict = "sent, but the read-back failed: not verified";
+    } else if (!sent.verify.exact) {
+        verdict = std::to_string(sent.verify.differing.size()) +
+                  " bytes still differ after writing them again";
+    } else {
+        verdict = verifyOutcomeText(sent.verify, sent.expected);
+        if (!verdict.empty() && verdict.back() == '.') verdict.pop_back();
+    }
+    std::string text = what + ": " + verdict;
     if (scope == SendScope::Changes) {
-        text += sent.bytesWritten == 0 ? "nothing to send, the controller held every value; "
-                                       : std::to_string(sent.bytesWritten) + " bytes of " +
-                                             std::to_string(sent.itemsWritten) + " items written; ";
+        text += sent.bytesWritten == 0 ? " - nothing differed"
+                                       : " - " + std::to_string(sent.bytesWritten) + " bytes of " +
+                                             std::to_string(sent.itemsWritten) + " items written";
     }
-    if (sent.readBeforeFailed)
-        return text + "sent, not verified (the controller could not be read before the send)";
-    if (!sent.verified) return text + "done";
-    if (!sent.verify.read) return text + "sent, but the read-back failed: not verified";
-    if (!sent.verify.exact) {
-        return text + std::to_string(sent.verify.differing.size()) +
-               " bytes still differ after writing them again";
-    }
-    std::string verified = verifyOutcomeText(sent.verify, sent.expected);
-    if (!verified.empty() && verified.back() == '.') verified.pop_back();
-    return text + verified;
+    return text;
 }
 
 }  // namespace

@@ -431,7 +431,7 @@ TEST_F(TransfersWindow, SendsEndVerifiedAndSendChangesWritesOnlyWhatDiffers) {
     frame->session().model().economyMap.at(0).at(1).x += 5;
     const size_t receivedBefore = sim->received().size();
     chooseMenu("idMenuSendChangesToChip");
-    EXPECT_EQ(statusText(1), "Send Changes To Chip: 1 bytes of 1 items written; Sent and verified")
+    EXPECT_EQ(statusText(1), "Send Changes To Chip: Sent and verified - 1 bytes of 1 items written")
         << messageTexts();
     EXPECT_EQ(plannedMismatches(planned()), "");
     const std::vector<uint8_t> received = sim->received();
@@ -449,8 +449,8 @@ TEST_F(TransfersWindow, SendsEndVerifiedAndSendChangesWritesOnlyWhatDiffers) {
     sim->setStuckByte(stuck, 77);
     chooseMenu("idMenuSendChangesToChip");
     EXPECT_EQ(statusText(1),
-              "Send Changes To Chip: 1 bytes of 1 items written; 1 bytes still differ after "
-              "writing them again");
+              "Send Changes To Chip: 1 bytes still differ after writing them again - 1 bytes of "
+              "1 items written");
     EXPECT_EQ(statusText(kControllerStateField), "Controller: not known");
     ASSERT_EQ(messages.messages.size(), 1u) << messageTexts();
     EXPECT_NE(messages.messages[0].text.find("address " + std::to_string(stuck) + " (Economy Map"),
