@@ -483,22 +483,24 @@ TEST_F(TransfersWindow, ACancelledSendSaysWhatTheControllerHolds) {
               0u)
         << statusText(1);
     EXPECT_EQ(statusText(kControllerStateField), "Controller: not known");
-    std::string leave;
-    for (int i = 0; i < 10; ++i) leave += "XDM";
+    // The controller may still be taking bytes the tool wrote earlier, and each step leaves
+    // programming mode: the line is judged once it has been quiet for a while.
+    size_t lastCount = 0;
     EXPECT_TRUE(pumpUntil(
         [&] {
-            const std::vector<uint8_t> received = sim->received();
-            return received.size() >= leave.size() &&
-                   std::string(received.end() - leave.size(), received.end()) == leave;
+            const size_t now = sim->receivedCount();
+            const bool same = now == lastCount;
+            lastCount = now;
+            if (!same) wxMilliSleep(300);
+            return same;
         },
-        15000))
-        << "the controller left programming mode; the line ends in " << [&] {
-               const std::vector<uint8_t> r = sim->received();
-               std::string hex;
-               for (auto it = r.end() - std::min<size_t>(r.size(), 60); it != r.end(); ++it)
-                   hex += std::to_string(*it) + " ";
-               return hex;
-           }();
+        20000));
+    std::string leave;
+    for (int i = 0; i < 10; ++i) leave += "XDM";
+    const std::vector<uint8_t> received = sim->received();
+    ASSERT_GE(received.size(), leave.size());
+    EXPECT_EQ(std::string(received.end() - leave.size(), received.end()), leave)
+        << "the controller left programming mode";
 }
 
 TEST_F(TransfersWindow, SelectorWizardsShowTheirStepsAndWriteTheirPositions) {

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "model/tuning_model.h"
 #include "sim/pty_simulator.h"
@@ -156,10 +158,19 @@ TEST(VerifiedSend, CliSendStoppedByCtrlCSaysWhatTheControllerHolds) {
     const std::string err = textOf(dir.path("send.err"));
     EXPECT_TRUE(contains(err, "Send Map To Chip: cancelled ")) << err;
     EXPECT_TRUE(contains(err, "the controller holds a partly written calibration")) << err;
-    const auto endsLeavingProgramMode = [&] {
-        const Bytes received = readFile(rx), leave = leaveProgramMode();
-        return received.size() >= leave.size() &&
-               Bytes(received.end() - leave.size(), received.end()) == leave;
+    // The simulator takes the bytes at 9600 baud, seconds behind the tool, and a transfer can
+    // leave programming mode twice: the line is judged once it has been quiet for a while.
+    size_t seen = 0;
+    const auto quiet = [&] {
+        const size_t now = readFile(rx).size();
+        const bool same = now == seen;
+        seen = now;
+        if (!same) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return same;
     };
-    EXPECT_TRUE(eventually(endsLeavingProgramMode)) << "the controller left programming mode";
+    ASSERT_TRUE(eventually(quiet));
+    const Bytes received = readFile(rx), leave = leaveProgramMode();
+    ASSERT_GE(received.size(), leave.size());
+    EXPECT_EQ(Bytes(received.end() - leave.size(), received.end()), leave)
+        << "the controller left programming mode";
 }
