@@ -295,20 +295,25 @@ void CalibrationSession::sendMapToChip(BackupController& backups, SendScope scop
     }
     // The send reads the controller itself when the backup did not and it needs the memory.
     auto sent = std::make_shared<VerifiedSend>();
-    runTransfer(m_link, what, ConnectFirst::Yes,
-                [model = m_model, settings, scope, before, verify = backups.verifyAfterSend(),
-                 sent](LinkContext& c) {
-                    *sent = readThenSend(c, model, settings, scope, before, verify);
-                    return sent->sent;
-                });
+    const auto result = runTransfer(m_link, what, ConnectFirst::Yes,
+                                    [model = m_model, settings, scope, before,
+                                     verify = backups.verifyAfterSend(), sent](LinkContext& c) {
+                                        *sent =
+                                            readThenSend(c, model, settings, scope, before, verify);
+                                        return sent->sent;
+                                    });
     // The map file is as it was: the title keeps its mark; the controller's state follows.
-    const bool inStep = sent->sent && (!sent->verified || sent->verify.exact);
+    // Without a connection the transfers only move the gauges: nothing reached a controller,
+    // and the link runner's outcome says so.
+    const bool delivered = result.value.value_or(false);
+    const bool inStep = delivered && (!sent->verified || sent->verify.exact);
     if (inStep && !sent->readBeforeFailed) {
         m_saved->sent(sending);
     } else {
         m_saved->controllerUnknown();
     }
-    if (const std::string outcome = sendOutcome(what, scope, *sent); !outcome.empty()) {
+    if (const std::string outcome = sendOutcome(what, scope, *sent);
+        (delivered || !sent->sent) && !outcome.empty()) {
         m_runner.showOutcome(outcome);
     }
     if (sent->verified && sent->verify.read && !sent->verify.exact) {

@@ -305,6 +305,13 @@ TEST_F(TransfersWindow, WithoutAConnectionOnlyTheGaugesMove) {
     EXPECT_EQ(statusText(1), "Transfer PWM Channel 8: failed");
     EXPECT_EQ(statusText(0), "Not connected");
     EXPECT_EQ(sim->receivedCount(), 0u);
+
+    // A whole send that reached no controller neither says "done" nor puts it in step.
+    messages.messages.clear();
+    chooseMenu("idMenuSendToChip");
+    EXPECT_EQ(statusText(1).rfind("Send Map To Chip: failed", 0), 0u) << statusText(1);
+    EXPECT_EQ(statusText(kControllerStateField), "Controller: not known");
+    EXPECT_EQ(sim->receivedCount(), 0u);
 }
 
 struct HangUpCase {
