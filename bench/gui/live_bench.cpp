@@ -27,6 +27,7 @@
 #include <unistd.h>
 #include <wx/app.h>
 #include <wx/choice.h>
+#include <wx/eventfilter.h>
 #include <wx/evtloop.h>
 #include <wx/filename.h>
 #include <wx/init.h>
@@ -300,6 +301,22 @@ void BM_IdleWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
+// Paint events the window handled, and the area they asked to repaint.
+struct PaintCount : wxEventFilter {
+    long long paints = 0;
+    double pixels = 0;
+    int FilterEvent(wxEvent& event) override {
+        if (event.GetEventType() == wxEVT_PAINT) {
+            if (const auto* window = dynamic_cast<wxWindow*>(event.GetEventObject())) {
+                ++paints;
+                const wxRect box = window->GetUpdateRegion().GetBox();
+                pixels += static_cast<double>(box.width) * box.height;
+            }
+        }
+        return Event_Skip;
+    }
+};
+
 void BM_Replay(benchmark::State& state) {
     ensureToolkit();
     const int speedIndex = static_cast<int>(state.range(0));
@@ -335,15 +352,20 @@ void BM_Replay(benchmark::State& state) {
             return;
         }
         runEventLoop(1.0);  // opening the log and the first paints are not the replay's pace
+        PaintCount paints;
+        wxEvtHandler::AddFilter(&paints);
         const double cpu0 = cpuSeconds();
         const auto wall0 = Clock::now();
         runEventLoop(seconds);
         const double cpu = cpuSeconds() - cpu0;
         const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
+        wxEvtHandler::RemoveFilter(&paints);
         frame->replay().stopReplay();
         state.SetIterationTime(wall);
         state.counters["cpu_percent"] = 100.0 * cpu / wall;
         state.counters["speed"] = kReplaySpeeds[speedIndex];
+        state.counters["paints_per_s"] = static_cast<double>(paints.paints) / wall;
+        state.counters["painted_kpx_per_s"] = paints.pixels / 1000 / wall;
         if (!messages.messages.empty()) state.SkipWithError(messages.messages[0].text.c_str());
         frame->setNotifier(nullptr);
         frame->Destroy();

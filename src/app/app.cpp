@@ -33,11 +33,13 @@ namespace {
 
 #ifndef _WIN32
 // GTK's default theme pads widgets for touch; the page layouts were made for compact widgets.
+// Its fade between colours would repaint a blinking read-out for 200 ms after every live
+// frame, so text fields change colour at once.
 const char kCompactStyle[] =
     "button, entry, spinbutton, combobox button, radiobutton, checkbutton {"
     "  min-height: 0; padding-top: 0; padding-bottom: 0; }"
     "button, combobox button { padding-left: 4px; padding-right: 4px; }"
-    "entry { padding: 2px 3px; }"
+    "entry { padding: 2px 3px; transition: none; }"
     "radiobutton, checkbutton { padding-left: 0; padding-right: 0; }"
     "radio, check { min-width: 13px; min-height: 13px; margin: 0 3px 0 0; }"
     "progressbar trough, progressbar progress { min-height: 18px; }"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pages/graph_page.h"
 
+#include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -167,6 +168,7 @@ void GraphPage::resumeStream() {
 
 void GraphPage::startLog(const GraphChannelMask& channels) {
     m_log->ChangeValue(wxString());
+    m_logPending.clear();
     m_chart->erase();
     m_sweep.reset();
     m_held = channels;
@@ -228,7 +230,14 @@ void GraphPage::showStatus(const std::string& text) {
         frame->SetStatusText(wxString::FromUTF8(text), 1);
 }
 
+void GraphPage::showReplayPosition() {
+    if (!m_replayThumbHeld && m_replayPosition->GetValue() != m_replayAt)
+        m_replayPosition->SetValue(m_replayAt);
+}
+
 void GraphPage::onPageChanged(int page) {
+    showReplayPosition();
+    flushLog();
     const GraphPageChange change = graphPageChange(m_graphLogging, page);
     if (change.clearChart) m_chart->erase();
     if (change.leave) {
@@ -270,9 +279,15 @@ void GraphPage::noteGap(unsigned long long lostOnLine, unsigned long long notTak
     m_logPending += m_record.addGap(lostOnLine, notTaken);
 }
 
+bool GraphPage::inFront() const {
+    const auto* book = dynamic_cast<wxBookCtrlBase*>(m_notebook);
+    return !book || book->GetCurrentPage() == m_page;
+}
+
 void GraphPage::flushLog() {
-    // One append a tick: each append lays out the text control again.
-    if (m_logPending.empty()) return;
+    // One append a tick: each append lays out the text control and, through its scroll bar,
+    // the whole window again. Behind other pages the lines wait until the page is shown.
+    if (m_logPending.empty() || !inFront()) return;
     m_log->AppendText(wxString::FromUTF8(m_logPending));
     m_logPending.clear();
 }
@@ -321,7 +336,10 @@ void GraphPage::showReplay(const GraphReplayView& view) {
     const int end = std::max(1, static_cast<int>(std::ceil(view.duration * 10)));
     const int at = std::clamp(static_cast<int>(view.position * 10), 0, end);
     if (m_replayPosition->GetMax() != end) m_replayPosition->SetRange(0, end);
-    if (!m_replayThumbHeld && m_replayPosition->GetValue() != at) m_replayPosition->SetValue(at);
+    m_replayAt = at;
+    // Moving a slider lays out and repaints the whole window: behind other pages it moves
+    // when its page comes to the front.
+    if (inFront()) showReplayPosition();
     const wxString pauseLabel = view.paused ? "Play" : "Pause";
     if (m_replayPause->GetLabel() != pauseLabel) m_replayPause->SetLabel(pauseLabel);
     for (wxWindow* control :

@@ -170,6 +170,9 @@ private:
     /** Plots and logs `sample` at `sweepMs` of the sweep's time base, `seconds` after the log
      *  began; its line waits for flushLog(). */
     void plot(const GraphSample& sample, long long sweepMs, double seconds);
+    void showReplayPosition();
+    /** The page is the notebook's current one. */
+    bool inFront() const;
     /** Notes frames that went missing before the next sample, in the record and (at the next
      *  flushLog()) the log text. */
     void noteGap(unsigned long long lostOnLine, unsigned long long notTaken);
@@ -201,6 +204,8 @@ private:
     wxButton* m_replayStop;
     /** The user holds the position slider's thumb: ticks do not move it under the mouse. */
     bool m_replayThumbHeld = false;
+    /** The replay's position in tenths of a second, for the slider. */
+    int m_replayAt = 0;
     /** Recording time at which the replay's sweep last started at the left edge. */
     long long m_replaySweepStartMs = 0;
 

@@ -31,6 +31,15 @@ void Page::setEditListener(EditListener* listener, const std::string& pageName) 
     for (CurveGraphPanel* panel : graphPanels()) panel->setEditListener(listener, pageName);
 }
 
+bool Page::exposesPage() const {
+    wxRegion region = m_window->GetUpdateRegion();
+    for (const wxWindow* child : m_window->GetChildren()) {
+        if (child->IsShown()) region.Subtract(child->GetRect());
+        if (region.IsEmpty()) return false;
+    }
+    return true;
+}
+
 void Page::bindReadout(const char* name, LiveReadout readout) {
     m_readoutTexts.push_back({findControl<wxTextCtrl>(m_window, name), readout});
 }

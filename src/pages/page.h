@@ -122,6 +122,10 @@ public:
     virtual void notebookPageChanged(int /*index*/) {}
 
 protected:
+    /** Whether the part of the page to repaint shows any of the page's own drawing. A read-out
+     *  or a graph that repaints itself exposes only its own rectangle: the page's paint handler
+     *  need not draw its axes again. */
+    bool exposesPage() const;
     /** Binds every setting the field table places in this page's controls; readSettings and
      *  writeSettings then carry them between the controls and a ControlSettings. */
     void bindSettings(FieldPage page);

@@ -57,7 +57,11 @@ RpmShiftPage::~RpmShiftPage() {
     m_page->Unbind(wxEVT_PAINT, &RpmShiftPage::onPagePaint, this);
 }
 
-void RpmShiftPage::onPagePaint(wxPaintEvent&) {
+void RpmShiftPage::onPagePaint(wxPaintEvent& event) {
+    if (!exposesPage()) {
+        event.Skip();
+        return;
+    }
     wxPaintDC dc(m_page);
     paintRpmPageAxes(dc);
 }

@@ -185,10 +185,14 @@ void ShiftMapPage::scrollTo(int offset) {
     wxGetTopLevelParent(m_page)->Refresh();
 }
 
-void ShiftMapPage::onPagePaint(wxPaintEvent&) {
-    wxPaintDC dc(m_page);
-    clipOffChildren(dc, m_page);
-    paintShiftPageAxes(dc);
+void ShiftMapPage::onPagePaint(wxPaintEvent& event) {
+    if (exposesPage()) {
+        wxPaintDC dc(m_page);
+        clipOffChildren(dc, m_page);
+        paintShiftPageAxes(dc);
+    } else {
+        event.Skip();
+    }
     refreshTyreSettings(m_model, TyreFields{m_tyreWidth->GetStringSelection().utf8_string(),
                                             m_rimSize->GetStringSelection().utf8_string(),
                                             m_aspectRatio->GetStringSelection().utf8_string(),

@@ -322,6 +322,29 @@ TEST_F(ReplayWindow, AGraphLogIsPlottedAndLoggedOnTheRecordingsTime) {
     EXPECT_TRUE(pty.readMaster(1, 100).empty()) << "a replay sends nothing to the controller";
 }
 
+// Behind another page the Graph page's log box and position slider wait, since each change
+// lays out the whole window again; they catch up when the page comes to the front.
+TEST_F(ReplayWindow, TheGraphPageCatchesUpWhenItComesToTheFront) {
+    std::ofstream(path, std::ios::binary) << graphCsv();
+    chooseSpeed(0);
+    frame->notebook()->SetSelection(kPageEconomyMap);
+    settle();
+    ASSERT_TRUE(frame->replay().startReplay(path)) << messageTexts();
+    tick(500ms);
+    tick(500ms);
+    auto* slider = named<wxSlider>("ID_SLIDER_REPLAY_POSITION");
+    EXPECT_EQ(text("ID_TEXTCTRL44"), "");
+    EXPECT_EQ(slider->GetValue(), 0);
+
+    frame->notebook()->SetSelection(kPageGraph);
+    settle();
+    EXPECT_EQ(text("ID_TEXTCTRL44"),
+              "0,45,12,2600,2.5,0,0,0,0,0,0,0,0,\n"
+              "5,46,12,2600,2.5,0,0,0,0,0,0,0,0,\n"
+              "10,47,12,2600,2.5,0,0,0,0,0,0,0,0,\n");
+    EXPECT_EQ(slider->GetValue(), 10);
+}
+
 TEST_F(ReplayWindow, RefusedUnderAStreamAndEndedByOne) {
     // Live reading on: no replay.
     clickButton("ID_BUTTON1");
