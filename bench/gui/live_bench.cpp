@@ -4,8 +4,10 @@
 // Live reading stays on for TCU_LIVE_BENCH_SECONDS (default 15 s; the counts scale with it,
 // the percentages and times do not):
 //  - BM_LiveReading (Economy Map page shown, read-outs and live dot moving):
-//      cpu_percent   user + system CPU time of this process over the wall time (goal <= 1 %
+//      cpu_percent   user + system CPU time of this process over the wall time (goal <= 0.5 %
 //                    of one core); idle_cpu_percent the same with live reading off, before;
+//                    window_thread_cpu_percent the part of cpu_percent spent by the window's
+//                    thread (the rest is the link worker's);
 //      decoded_over_sent   frames decoded over frames the controller sent (goal 100 %; the one
 //                    frame in flight when the stop sequence goes out may be sent and not read);
 //      latency_mean_ms / latency_max_ms   from the read that completed a frame to its values
@@ -18,6 +20,8 @@
 //  - BM_Replay/speed/changing: a live log of 10 rows a second replayed on the Economy Map at
 //    1x or 16x, every row the same (0) or every row different (1); cpu_percent (goal <= 3 % at
 //    16x), measured from 1 s after the replay started.
+//  - paints_per_s and painted_kpx_per_s (live reading and replay): paint events the window
+//    handled and the area of their update boxes, in thousands of pixels a second.
 // Needs a display: run under Xvfb. Two cores shared with other work make the gaps noisy.
 
 #include <benchmark/benchmark.h>
@@ -80,9 +84,9 @@ int benchSeconds() {
     return seconds > 0 ? seconds : 15;
 }
 
-double cpuSeconds() {
+double cpuSeconds(int who = RUSAGE_SELF) {
     rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
+    getrusage(who, &usage);
     auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
@@ -172,6 +176,22 @@ private:
     Clock::time_point m_last;
 };
 
+// Paint events the window handled, and the area they asked to repaint.
+struct PaintCount : wxEventFilter {
+    long long paints = 0;
+    double pixels = 0;
+    int FilterEvent(wxEvent& event) override {
+        if (event.GetEventType() == wxEVT_PAINT) {
+            if (const auto* window = dynamic_cast<wxWindow*>(event.GetEventObject())) {
+                ++paints;
+                const wxRect box = window->GetUpdateRegion().GetBox();
+                pixels += static_cast<double>(box.width) * box.height;
+            }
+        }
+        return Event_Skip;
+    }
+};
+
 struct Window {
     gearBoxControllerFrame* frame = nullptr;
     RecordingNotifier messages;
@@ -215,13 +235,18 @@ void BM_LiveReading(benchmark::State& state) {
         const double idleWall = std::chrono::duration<double>(Clock::now() - wall0).count();
 
         frame->live().resetLiveDisplayStats();
+        const double mainCpu0 = cpuSeconds(RUSAGE_THREAD);
+        PaintCount paints;
+        wxEvtHandler::AddFilter(&paints);
         cpu0 = cpuSeconds();
         wall0 = Clock::now();
         frame->live().onReadStop();
         const auto stream = frame->live().liveStream();
         runEventLoop(seconds);
         frame->live().onReadStop();
+        wxEvtHandler::RemoveFilter(&paints);
         const double cpu = cpuSeconds() - cpu0;
+        const double windowThreadCpu = cpuSeconds(RUSAGE_THREAD) - mainCpu0;
         const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
         runEventLoop(0.3);  // the stop sequence goes out, the controller stops
 
@@ -230,6 +255,7 @@ void BM_LiveReading(benchmark::State& state) {
         const auto& shown = frame->live().liveDisplayStats();
         state.SetIterationTime(wall);
         state.counters["cpu_percent"] = 100.0 * cpu / wall;
+        state.counters["window_thread_cpu_percent"] = 100.0 * windowThreadCpu / wall;
         state.counters["idle_cpu_percent"] = 100.0 * idleCpu / idleWall;
         state.counters["frames_sent"] = static_cast<double>(sent);
         state.counters["frames_decoded"] = static_cast<double>(counters.frames);
@@ -240,6 +266,8 @@ void BM_LiveReading(benchmark::State& state) {
         state.counters["latency_mean_ms"] =
             shown.frames ? shown.totalLatencyMs / static_cast<double>(shown.frames) : 0;
         state.counters["latency_max_ms"] = shown.maxLatencyMs;
+        state.counters["paints_per_s"] = static_cast<double>(paints.paints) / wall;
+        state.counters["painted_kpx_per_s"] = paints.pixels / 1000 / wall;
         if (!window.messages.messages.empty())
             state.SkipWithError(window.messages.messages[0].text.c_str());
         window.close();
@@ -300,22 +328,6 @@ void BM_IdleWindow(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_IdleWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-
-// Paint events the window handled, and the area they asked to repaint.
-struct PaintCount : wxEventFilter {
-    long long paints = 0;
-    double pixels = 0;
-    int FilterEvent(wxEvent& event) override {
-        if (event.GetEventType() == wxEVT_PAINT) {
-            if (const auto* window = dynamic_cast<wxWindow*>(event.GetEventObject())) {
-                ++paints;
-                const wxRect box = window->GetUpdateRegion().GetBox();
-                pixels += static_cast<double>(box.width) * box.height;
-            }
-        }
-        return Event_Skip;
-    }
-};
 
 void BM_Replay(benchmark::State& state) {
     ensureToolkit();

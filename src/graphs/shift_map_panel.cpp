@@ -120,9 +120,14 @@ void paintShiftPageAxes(wxDC& dc) {
 }
 
 void clipOffChildren(wxDC& dc, wxWindow* page) {
-    wxRegion region(wxRect(wxPoint(0, 0), page->GetClientSize()));
+    // Within a paint only the part to repaint counts, and the children elsewhere stay out of
+    // the sums: live data repaint a strip of the page ten times a second.
+    const wxRect update = page->GetUpdateRegion().GetBox();
+    const wxRect area = update.IsEmpty() ? wxRect(wxPoint(0, 0), page->GetClientSize()) : update;
+    wxRegion region(area);
     for (const wxWindow* child : page->GetChildren()) {
-        if (child->IsShown()) region.Subtract(child->GetRect());
+        if (child->IsShown() && child->GetRect().Intersects(area))
+            region.Subtract(child->GetRect());
     }
     dc.SetDeviceClippingRegion(region);
 }

@@ -7,6 +7,8 @@ namespace {
 
 constexpr int kBitsPerByte = 10;  // 8N1: start bit, eight data bits, stop bit
 constexpr int kDefaultBaud = 9600;
+// Longest sleep for the rest of a begun frame, whatever the line's speed.
+constexpr std::chrono::milliseconds kLongestFrameWait{100};
 
 // How long `bytes` take on a line of `baud`.
 std::chrono::microseconds lineTime(int baud, size_t bytes) {
@@ -56,11 +58,13 @@ bool FrameReader::step(LinkContext& context, const StreamBytes& reRequest, const
         } else if (link.port.WaitReadable(static_cast<int>(m_timing.wait.count()))) {
             readWaiting(link.port, onFrame);
             // Let the rest of a begun frame arrive before reading again, rather than waking up
-            // for every byte of it.
+            // for every byte of it or twice a frame: one byte more than it lacks, so the frame
+            // is whole when the worker wakes. A frame takes about 50 ms at 9600 baud, which is
+            // also the longest a queued operation waits for the line.
             const size_t wanted = m_parser.bytesWanted();
             if (wanted > 0)
                 context.sleepFor(std::min<std::chrono::microseconds>(
-                    lineTime(link.port.baudRate(), wanted), m_timing.wait));
+                    lineTime(link.port.baudRate(), wanted + 1), kLongestFrameWait));
         }
         if (StreamClock::now() - m_lastFrame >= m_timing.silence) {
             ++m_reRequests;
