@@ -198,6 +198,9 @@ else
 fi
 
 # --- 4. the installer --------------------------------------------------------------------------
+# Every program below on the Xvfb display: the first of them to run starts Wine's desktop
+# process, which stays on its display, and without one the installed window cannot be made.
+export DISPLAY=$display
 app="TCU Tuner"
 instdir="$WINEPREFIX/drive_c/Program Files/$app"
 shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$app.lnk"
@@ -234,13 +237,19 @@ fi
 step "installed tcu-tuner.exe --screenshot (Wine, Xvfb)"
 installed_dir=$work/installed-tuner
 mkdir -p "$installed_dir"
-if (cd "$installed_dir" && DISPLAY=$display timeout 300 wine "$instdir/tcu-tuner.exe" \
-    --screenshot shots >tuner.log 2>&1); then
+if (cd "$installed_dir" && timeout 300 wine "$instdir/tcu-tuner.exe" --screenshot shots \
+    >tuner.log 2>&1); then
+    # The same program: the same pixels as the build folder's copy gave above.
     first=$(find "$installed_dir/shots" -name '*.png' 2>/dev/null | sort | head -1)
-    if [ -n "$first" ] && ! is_blank "$first"; then
-        pass "installed tcu-tuner.exe rendered $(basename "$first"), not blank"
+    differ=""
+    for png in "$installed_dir"/shots/*.png; do
+        [ -f "$png" ] || continue
+        cmp -s "$png" "$tuner_dir/shots/$(basename "$png")" || differ="$differ $(basename "$png")"
+    done
+    if [ -n "$first" ] && ! is_blank "$first" && [ -z "$differ" ]; then
+        pass "installed tcu-tuner.exe rendered the pages, not blank, as the build folder's copy"
     else
-        fail "installed tcu-tuner.exe" "first page ${first:-missing} or blank"
+        fail "installed tcu-tuner.exe" "first page ${first:-missing}; differing:${differ:- none}"
     fi
 else
     cat "$installed_dir/tuner.log"
