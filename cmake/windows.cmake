@@ -52,14 +52,16 @@ tcu_windows_resources(tcu-cli "TCU command-line tool" "")
 # ---------------------------------------------------------------------------
 # Unit tests of the core, run under Wine by tools/windows/test-windows.sh. GoogleTest is built
 # from Debian's source package (googletest). Tests that need POSIX calls themselves (fork,
-# rlimit, mkdtemp) are left out.
+# rlimit, mkdtemp, symbolic links) are left out; so are the port names read from /dev and /sys,
+# which Windows takes from its registry and Device Manager instead.
 set(TCU_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")
 set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(${TCU_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 file(GLOB CORE_TESTS CONFIGURE_DEPENDS tests/core/*.cpp)
-list(FILTER CORE_TESTS EXCLUDE REGEX "tests/core/(map_file|live_graph)_test\\.cpp$")
+list(FILTER CORE_TESTS EXCLUDE REGEX
+     "tests/core/(map_file|live_graph|serial_port_names)_test\\.cpp$")
 add_executable(test_core ${CORE_TESTS})
 target_link_libraries(test_core PRIVATE tcu_core gtest_main)
 

@@ -21,6 +21,8 @@ sudo=""
 log() { echo "build-deps: $*" >&2; }
 
 # --- packages ------------------------------------------------------------------------------
+# Debian's nsis carries the 64-bit installer stubs and plugins, so the installer is a 64-bit
+# program and wine64 runs it; no 32-bit Wine is needed.
 packages="g++-mingw-w64-x86-64 libz-mingw-w64-dev binutils-mingw-w64-x86-64 dpkg-dev cmake make
           pkg-config wx-common googletest wine wine64 xvfb xauth x11-apps imagemagick nsis zip python3"
 missing=""

@@ -1,7 +1,9 @@
-; Installer of the Windows tool (`make windows-package`): both programs and the README under
-; Program Files, a Start-menu entry, "Open with" for map files, an entry in Installed apps.
+; Installer of the Windows tool (`make windows-package`): the licence page, both programs, the
+; README and the licence under Program Files, a Start-menu entry, "Open with" for map files, an
+; entry in Installed apps. A 64-bit installer, as the programs are 64-bit ones.
 ; makensis -DVERSION=1.06 -DSOURCE=folder -DICON=file.ico -DOUTFILE=setup.exe installer.nsi
 Unicode true
+Target amd64-unicode
 SetCompressor /SOLID lzma
 
 !define APP "TCU Tuner"
@@ -18,6 +20,7 @@ RequestExecutionLevel admin
 !include "MUI2.nsh"
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+!insertmacro MUI_PAGE_LICENSE "${SOURCE}/LICENSE"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
@@ -31,9 +34,7 @@ Section "Install"
   File "${SOURCE}/tcu-tuner.exe"
   File "${SOURCE}/tcu-cli.exe"
   File "${SOURCE}/README.md"
-  !if /FileExists "${SOURCE}/LICENSE"
-    File "${SOURCE}/LICENSE"
-  !endif
+  File "${SOURCE}/LICENSE"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   WriteRegStr HKLM "Software\${KEY}" "InstallDir" "$INSTDIR"
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# `make windows-package`: a zip of the two programs, the README and the licence, and an NSIS
-# installer (tools/windows/installer.nsi), both in BUILD_DIR (default build-windows/).
+# `make windows-package`: a zip of the two programs, the README and the licence, and a 64-bit
+# NSIS installer (tools/windows/installer.nsi), both in BUILD_DIR (default build-windows/).
 #
 #   tools/windows/package.sh [BUILD_DIR]
 set -euo pipefail
@@ -19,12 +19,9 @@ done
 stage=$build/package/$name
 rm -rf "$build/package"
 mkdir -p "$stage"
-cp "$build/tcu-tuner.exe" "$build/tcu-cli.exe" "$repo/README.md" "$stage/"
-if [ -f "$repo/LICENSE" ]; then
-  cp "$repo/LICENSE" "$stage/"
-else
-  echo "package: the repository has no LICENSE file; the packages carry none" >&2
-fi
+# The installer shows the licence before it installs anything.
+[ -f "$repo/LICENSE" ] || { echo "package: the repository has no LICENSE file" >&2; exit 1; }
+cp "$build/tcu-tuner.exe" "$build/tcu-cli.exe" "$repo/README.md" "$repo/LICENSE" "$stage/"
 
 rm -f "$build/$name.zip"
 (cd "$build/package" && zip -qr -X "$build/$name.zip" "$name")

@@ -6,7 +6,10 @@
 #      send of a map file, read back, verify; the bytes that reached the simulator, its memory
 #      afterwards and the read file must equal what the Linux tcu-cli gives for the same steps;
 #   3. tcu-tuner.exe --screenshot and --dump-widgets under Xvfb: every page rendered (not
-#      blank), and no overlapping or clipped controls (tools/check_layout.py).
+#      blank), and no overlapping or clipped controls (tools/check_layout.py);
+#   4. the installer (tools/windows/package.sh): a silent install into the Wine prefix, the
+#      installed programs run (pages rendered, tcu-cli.exe against tcu-sim), a silent uninstall
+#      that leaves no file and no uninstall entry behind.
 # Expects `make windows` to have built build-windows/. Prints "N passed, N failed" at the end.
 #
 #   tools/windows/test-windows.sh [BUILD_DIR]
@@ -45,7 +48,9 @@ linux_cli=$host/tcu-cli
 
 export WINEPREFIX=$build/wine-prefix
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installers
+# No Mono or Gecko installers; no desktop entries in the user's home for the installer's
+# Start-menu link.
+export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
 # One server for every run below, started first so that its messages go to its own log (it
 # prints its object list when the simulator's pseudo-terminal hangs up).
 wineserver -k >/dev/null 2>&1
@@ -165,13 +170,18 @@ else
     cat "$tuner_dir/tuner.log"
     fail "tcu-tuner.exe review modes"
 fi
+# A page image of eight colours or fewer is blank.
+is_blank() {
+    local colours
+    colours=$(convert "$1" -format %k info: 2>/dev/null || echo 0)
+    [ "$colours" -le 8 ]
+}
 shots=0
 blank=""
 for png in "$tuner_dir"/shots/*.png; do
     [ -f "$png" ] || continue
     shots=$((shots + 1))
-    colours=$(convert "$png" -format %k info: 2>/dev/null || echo 0)
-    [ "$colours" -gt 8 ] || blank="$blank $(basename "$png")"
+    is_blank "$png" && blank="$blank $(basename "$png")"
 done
 if [ "$shots" -eq 16 ] && [ -z "$blank" ]; then
     pass "16 page screenshots, none blank"
@@ -185,6 +195,109 @@ if [ -s "$tuner_dir/widgets.jsonl" ] &&
 else
     head -60 "$tuner_dir/layout.log" 2>/dev/null
     fail "layout check" "see $tuner_dir/layout.log"
+fi
+
+# --- 4. the installer --------------------------------------------------------------------------
+# Every program below on the Xvfb display: the first of them to run starts Wine's desktop
+# process, which stays on its display, and without one the installed window cannot be made.
+export DISPLAY=$display
+app="TCU Tuner"
+instdir="$WINEPREFIX/drive_c/Program Files/$app"
+shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$app.lnk"
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\TCUTuner'
+step "packaging (tools/windows/package.sh)"
+"$here/package.sh" "$build" >"$work/package.log" 2>&1
+setup=$(sed -n 's/^installer: \(.*\) ([0-9]* bytes)$/\1/p' "$work/package.log")
+if [ -n "$setup" ] && [ -f "$setup" ]; then
+    pass "installer $(basename "$setup") ($(stat -c %s "$setup") bytes)"
+else
+    cat "$work/package.log"
+    fail "packaging"
+fi
+# A run that stopped half way may have left an installation behind.
+rm -rf "$instdir" "$shortcut"
+
+step "silent install"
+if [ -f "$setup" ] && wine "$setup" /S >"$work/install.log" 2>&1; then
+    missing=""
+    for f in tcu-tuner.exe tcu-cli.exe README.md LICENSE uninstall.exe; do
+        [ -f "$instdir/$f" ] || missing="$missing $f"
+    done
+    [ -f "$shortcut" ] || missing="$missing Start-menu link"
+    if [ -z "$missing" ] && wine reg query "$uninstall_key" >/dev/null 2>&1; then
+        pass "installed under Program Files with Start-menu link and uninstall entry"
+    else
+        fail "silent install" "missing:${missing:- uninstall entry}"
+    fi
+else
+    cat "$work/install.log" 2>/dev/null
+    fail "silent install"
+fi
+
+step "installed tcu-tuner.exe --screenshot (Wine, Xvfb)"
+installed_dir=$work/installed-tuner
+mkdir -p "$installed_dir"
+if (cd "$installed_dir" && timeout 300 wine "$instdir/tcu-tuner.exe" --screenshot shots \
+    >tuner.log 2>&1); then
+    # The same program: the same pixels as the build folder's copy gave above.
+    first=$(find "$installed_dir/shots" -name '*.png' 2>/dev/null | sort | head -1)
+    differ=""
+    for png in "$installed_dir"/shots/*.png; do
+        [ -f "$png" ] || continue
+        cmp -s "$png" "$tuner_dir/shots/$(basename "$png")" || differ="$differ $(basename "$png")"
+    done
+    if [ -n "$first" ] && ! is_blank "$first" && [ -z "$differ" ]; then
+        pass "installed tcu-tuner.exe rendered the pages, not blank, as the build folder's copy"
+    else
+        fail "installed tcu-tuner.exe" "first page ${first:-missing}; differing:${differ:- none}"
+    fi
+else
+    cat "$installed_dir/tuner.log"
+    fail "installed tcu-tuner.exe"
+fi
+
+# The writes that made map.txt, read back by the installed tcu-cli.exe.
+step "installed tcu-cli.exe write, read ($com)"
+installed_cli=$work/installed-cli
+if start_sim "$installed_cli"; then
+    ln -sfn "$sim_tty" "$WINEPREFIX/dosdevices/$(echo "$com" | tr '[:upper:]' '[:lower:]')"
+    (
+        cd "$installed_cli" &&
+            wine "$instdir/tcu-cli.exe" write --port "$com" 368=4 382=1 383=100 5=60 &&
+            wine "$instdir/tcu-cli.exe" read --port "$com" -o read.txt
+    ) >"$installed_cli/cli.log" 2>&1
+    status=$?
+    stop_sim
+    if [ $status -eq 0 ] && cmp -s "$installed_cli/read.txt" "$work/map.txt"; then
+        pass "installed tcu-cli.exe read back the map the Linux tcu-cli made"
+    else
+        cat "$installed_cli/cli.log"
+        fail "installed tcu-cli.exe" "exit $status or read.txt differs from map.txt"
+    fi
+else
+    fail "installed tcu-cli.exe" "the simulator did not start"
+fi
+
+# The uninstaller copies itself to a temporary folder, starts the copy and returns at once:
+# the files go a moment later.
+step "silent uninstall"
+if [ -f "$instdir/uninstall.exe" ] && wine "$instdir/uninstall.exe" /S >"$work/uninstall.log" 2>&1; then
+    for _ in $(seq 60); do
+        [ -e "$instdir" ] || break
+        sleep 0.5
+    done
+    left=""
+    [ -e "$instdir" ] && left="$left folder"
+    [ -e "$shortcut" ] && left="$left Start-menu link"
+    wine reg query "$uninstall_key" >/dev/null 2>&1 && left="$left uninstall entry"
+    if [ -z "$left" ]; then
+        pass "uninstalled: no folder, Start-menu link or uninstall entry left"
+    else
+        fail "silent uninstall" "left:$left"
+    fi
+else
+    cat "$work/uninstall.log" 2>/dev/null
+    fail "silent uninstall"
 fi
 
 log "outputs in $work; $(($(date +%s) - start)) s in all"
