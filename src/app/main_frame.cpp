@@ -227,7 +227,38 @@ void gearBoxControllerFrame::buildParts() {
 
 namespace {
 constexpr int kOutcomeField = 1;
+
+#ifdef __WXGTK__
+// The status bar GTK builds draws itself and, after each new text, repaints the whole window at
+// once. A replay writes its position there on every tick; the field is repainted with the rest
+// of the window instead, which nothing here blocks while it works.
+class StatusBar : public wxStatusBar {
+public:
+    using wxStatusBar::wxStatusBar;
+
+protected:
+    void DoUpdateStatusText(int field) override {
+        wxRect rect;
+        if (GetFieldRect(field, rect)) {
+            RefreshRect(rect);
+        } else {
+            Refresh();
+        }
+    }
+};
+#endif
 }  // namespace
+
+wxStatusBar* gearBoxControllerFrame::OnCreateStatusBar(int number, long style, wxWindowID id,
+                                                       const wxString& name) {
+#ifdef __WXGTK__
+    auto* bar = new StatusBar(this, id, style, name);
+    bar->SetFieldsCount(number);
+    return bar;
+#else
+    return wxFrame::OnCreateStatusBar(number, style, id, name);
+#endif
+}
 
 void gearBoxControllerFrame::buildStatusBar() {
     m_statusBar = CreateStatusBar(3, wxSTB_DEFAULT_STYLE, XRCID("ID_STATUSBAR1"), "ID_STATUSBAR1");

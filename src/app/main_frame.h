@@ -104,6 +104,8 @@ private:
     void buildParts();
     void buildMenus();
     void buildStatusBar();
+    wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id,
+                                   const wxString& name) override;
     void buildCancelControl();
     void holdMenuCommandsDuringOperations();
     void closeAfterOperation(wxCloseEvent& event);

@@ -75,6 +75,7 @@ GraphPage::GraphPage(wxWindow* page, GraphPageLink link)
         m_channels[i] = findControl<wxCheckBox>(page, kChannelBoxes[i]);
     }
     m_chart = std::make_unique<GraphChartPanel>(findControl<wxWindow>(page, "ID_PANEL54"));
+    m_chart->holdDrawing(!inFront());
 
     m_start->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onStartStop(); });
     m_clear->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onClear(); });
@@ -236,6 +237,7 @@ void GraphPage::showReplayPosition() {
 }
 
 void GraphPage::onPageChanged(int page) {
+    m_chart->holdDrawing(!inFront());
     showReplayPosition();
     flushLog();
     const GraphPageChange change = graphPageChange(m_graphLogging, page);

@@ -241,8 +241,11 @@ TEST(GraphPwm, TheLiveDotMovesWithoutATrace) {
         values.liveTps = tps;
         page.showLive(values, LiveReadouts{});
     };
-    // Other lines may cross these places: what counts is the blue the dot adds.
-    settle();
+    // Other lines may cross these places: what counts is the blue the dot adds. The baseline
+    // waits for the first paint of a new window, which draws the axis ticks at 40 and 100.
+    ASSERT_TRUE(pumpUntil([&] {
+        return liveBluePixelsNear(graph, 100) > 0 && liveBluePixelsNear(graph, 40) > 0;
+    })) << "the graph's axes were never drawn";
     const int at100 = liveBluePixelsNear(graph, 100), at40 = liveBluePixelsNear(graph, 40);
     showTps(50);
     EXPECT_TRUE(pumpUntil([&] { return liveBluePixelsNear(graph, 100) > at100 + 10; }));
