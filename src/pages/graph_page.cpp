@@ -237,11 +237,11 @@ void GraphPage::showReplayPosition() {
 }
 
 void GraphPage::onPageChanged(int page) {
+    const GraphPageChange change = graphPageChange(m_graphLogging, page);
+    if (change.clearChart) m_chart->erase();
     m_chart->holdDrawing(!inFront());
     showReplayPosition();
     flushLog();
-    const GraphPageChange change = graphPageChange(m_graphLogging, page);
-    if (change.clearChart) m_chart->erase();
     if (change.leave) {
         endStream(GraphStreamEnd::Leave);
         m_start->SetLabel("Start");

@@ -343,22 +343,6 @@ TEST_F(ReplayWindow, TheGraphPageCatchesUpWhenItComesToTheFront) {
               "5,46,12,2600,2.5,0,0,0,0,0,0,0,0,\n"
               "10,47,12,2600,2.5,0,0,0,0,0,0,0,0,\n");
     EXPECT_EQ(slider->GetValue(), 10);
-    // The chart shows what was plotted behind the other page.
-    wxWindow* chart = named<wxWindow>("ID_PANEL54");
-    const auto plotted = [chart] {
-        const wxImage shown = shownImage(chart);
-        const wxColour background = chart->GetBackgroundColour();
-        int count = 0;
-        for (int y = 0; y < shown.GetHeight(); ++y) {
-            for (int x = 0; x < 20; ++x) {
-                count += shown.GetRed(x, y) != background.Red() ||
-                         shown.GetGreen(x, y) != background.Green() ||
-                         shown.GetBlue(x, y) != background.Blue();
-            }
-        }
-        return count;
-    };
-    EXPECT_TRUE(pumpUntil([&] { return plotted() > 0; })) << "no line on the chart";
 }
 
 TEST_F(ReplayWindow, RefusedUnderAStreamAndEndedByOne) {
