@@ -21,7 +21,6 @@ GraphChartPanel::GraphChartPanel(wxWindow* window) : m_window(window) {
 }
 
 void GraphChartPanel::erase() {
-    m_waiting.clear();
     {
         wxMemoryDC dc(m_chart);
         dc.SetBackground(wxBrush(m_window->GetBackgroundColour()));
@@ -30,49 +29,25 @@ void GraphChartPanel::erase() {
     m_window->Refresh();
 }
 
-void GraphChartPanel::holdDrawing(bool hold) {
-    m_held = hold;
-    if (!hold) drawWaiting();
-}
-
-const wxBitmap& GraphChartPanel::chart() {
-    drawWaiting();
-    return m_chart;
-}
-
 void GraphChartPanel::draw(const GraphPaint& paint) {
-    // The eraser bar of a sweep's first sample covers the whole chart: what waits before it
-    // would be painted over.
-    const int half = paint.eraser.width / 2;
-    if (paint.eraser.x - half <= 0 && paint.eraser.x + half >= m_chart.GetWidth())
-        m_waiting.clear();
-    m_waiting.push_back(paint);
-    if (!m_held) drawWaiting();
-}
-
-void GraphChartPanel::drawWaiting() {
-    if (m_waiting.empty()) return;
     wxRect changed;
     {
         wxMemoryDC dc(m_chart);
-        for (const GraphPaint& paint : m_waiting) {
-            for (const GraphSegment& s : paint.segments) {
-                const wxPoint from = toWxPoint(s.from), to = toWxPoint(s.to);
-                dc.SetPen(wxPen(toWxColour(kGraphChannels[s.channel].colour), 2, wxPENSTYLE_SOLID));
-                dc.DrawLine(from, to);
-                changed.Union(wxRect(from, to));
-            }
-            wxPen eraser(*wxWHITE, paint.eraser.width, wxPENSTYLE_SOLID);
-            eraser.SetCap(wxCAP_BUTT);
-            dc.SetPen(eraser);
-            dc.DrawLine(paint.eraser.x, 0, paint.eraser.x, kGraphChartHeight);
-            // Only the columns from the previous sample to the eraser bar changed; the
-            // full-width bar of a new sweep repaints everything.
-            const int half = paint.eraser.width / 2 + 1;
-            changed.Union(wxRect(paint.eraser.x - half, 0, 2 * half, kGraphChartHeight));
+        for (const GraphSegment& s : paint.segments) {
+            const wxPoint from = toWxPoint(s.from), to = toWxPoint(s.to);
+            dc.SetPen(wxPen(toWxColour(kGraphChannels[s.channel].colour), 2, wxPENSTYLE_SOLID));
+            dc.DrawLine(from, to);
+            changed.Union(wxRect(from, to));
         }
+        wxPen eraser(*wxWHITE, paint.eraser.width, wxPENSTYLE_SOLID);
+        eraser.SetCap(wxCAP_BUTT);
+        dc.SetPen(eraser);
+        dc.DrawLine(paint.eraser.x, 0, paint.eraser.x, kGraphChartHeight);
     }
-    m_waiting.clear();
+    // Only the columns from the previous sample to the eraser bar changed; the full-width bar
+    // of a new sweep repaints everything.
+    const int half = paint.eraser.width / 2 + 1;
+    changed.Union(wxRect(paint.eraser.x - half, 0, 2 * half, kGraphChartHeight));
     changed.Inflate(2);
     m_window->RefreshRect(changed, false);
 }

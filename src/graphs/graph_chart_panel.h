@@ -10,9 +10,7 @@
 #include <wx/weakref.h>
 #include <wx/window.h>
 
-#include <vector>
-
-#include "live/graph_log.h"
+struct GraphPaint;
 
 class GraphChartPanel : public wxEvtHandler {
 public:
@@ -26,18 +24,12 @@ public:
     /** Draws one plotted sample onto the chart, its segments (pen width 2 in the channels'
      *  colours), then the white eraser bar ahead of the sweep, and repaints what changed. */
     void draw(const GraphPaint& paint);
-    /** While held (the chart's page is behind another), samples wait and are drawn together
-     *  when the hold ends or the chart is asked for: a replay plots many a second. */
-    void holdDrawing(bool hold);
     /** The chart as drawn so far. */
-    const wxBitmap& chart();
+    const wxBitmap& chart() const { return m_chart; }
 
 private:
     void onPaint(wxPaintEvent& event);
-    void drawWaiting();
 
     wxWeakRef<wxWindow> m_window;
     wxBitmap m_chart;
-    bool m_held = false;
-    std::vector<GraphPaint> m_waiting;
 };

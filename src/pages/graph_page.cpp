@@ -75,7 +75,6 @@ GraphPage::GraphPage(wxWindow* page, GraphPageLink link)
         m_channels[i] = findControl<wxCheckBox>(page, kChannelBoxes[i]);
     }
     m_chart = std::make_unique<GraphChartPanel>(findControl<wxWindow>(page, "ID_PANEL54"));
-    m_chart->holdDrawing(!inFront());
 
     m_start->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onStartStop(); });
     m_clear->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onClear(); });
@@ -239,7 +238,6 @@ void GraphPage::showReplayPosition() {
 void GraphPage::onPageChanged(int page) {
     const GraphPageChange change = graphPageChange(m_graphLogging, page);
     if (change.clearChart) m_chart->erase();
-    m_chart->holdDrawing(!inFront());
     showReplayPosition();
     flushLog();
     if (change.leave) {
@@ -299,7 +297,8 @@ void GraphPage::plot(const GraphSample& sample, long long sweepMs, double second
     for (int i = 0; i < kGraphChannelCount; ++i) shown[i] = shown[i] && m_held[i];
     const int x = sweepX(sweepMs, spacing());
     const GraphPaint paint = m_sweep.paint(x, sample, shown);
-    m_chart->draw(paint);
+    // Coming to the front clears the chart: behind other pages (a replay) it is not drawn.
+    if (inFront()) m_chart->draw(paint);
     m_logPending += paint.logLine;
     m_record.addSample(seconds, x, sample);
 }
