@@ -78,6 +78,27 @@ void fitLabelsToFonts(wxWindow* window) {
     }
 }
 
+// The hidden pages hold most of the window's thousand controls. wx walks every control after
+// each burst of events (each liveTimer tick, each repaint), though only the page shown can need
+// its idle work (focus order, deferred showing); a page coming to the front gets it on the next
+// pass.
+class PageNotebook : public wxNotebook {
+public:
+    using wxNotebook::wxNotebook;
+
+    bool SendIdleEvents(wxIdleEvent& event) override {
+        OnInternalIdle();
+        bool more = false;
+        if (wxIdleEvent::GetMode() == wxIDLE_PROCESS_ALL || HasExtraStyle(wxWS_EX_PROCESS_IDLE)) {
+            event.SetEventObject(this);
+            HandleWindowEvent(event);
+            more = event.MoreRequested();
+        }
+        if (wxWindow* shown = GetCurrentPage()) more = shown->SendIdleEvents(event) || more;
+        return more;
+    }
+};
+
 }  // namespace
 
 wxPanel* loadPageLayout(wxWindow* notebook, const NotebookPage& page) {
@@ -155,8 +176,8 @@ gearBoxControllerFrame::~gearBoxControllerFrame() {
 }
 
 void gearBoxControllerFrame::buildPages(const FrameOptions& options) {
-    m_notebook = new wxNotebook(this, XRCID("ID_NOTEBOOK1"), wxDefaultPosition, wxSize(720, 660), 0,
-                                "ID_NOTEBOOK1");
+    m_notebook = new PageNotebook(this, XRCID("ID_NOTEBOOK1"), wxDefaultPosition, wxSize(720, 660),
+                                  0, "ID_NOTEBOOK1");
     m_notebook->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
     for (const NotebookPage& page : kNotebookPages) {
         wxPanel* panel = loadPageLayout(m_notebook, page);

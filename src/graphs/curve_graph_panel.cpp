@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "graphs/exact_value_panel.h"
+#include "graphs/paint_window.h"
 #include "graphs/wx_conversions.h"
 #include "model/edit_history.h"
 
 CurveGraphPanel::CurveGraphPanel(wxWindow* window) : m_window(window) {
     // Everything is painted through a buffer over a cleared background: no erase, no flicker.
     window->SetBackgroundStyle(wxBG_STYLE_PAINT);
+    keepPaintAttributes(window);
     window->Bind(wxEVT_ERASE_BACKGROUND, [](wxEraseEvent&) {});
     window->Bind(wxEVT_PAINT, &CurveGraphPanel::onPaint, this);
     window->Bind(wxEVT_LEFT_DOWN, &CurveGraphPanel::onLeftDown, this);

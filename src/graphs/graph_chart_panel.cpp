@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "graphs/paint_window.h"
 #include "graphs/wx_conversions.h"
 #include "live/graph_log.h"
 
@@ -16,6 +17,7 @@ GraphChartPanel::GraphChartPanel(wxWindow* window) : m_window(window) {
     erase();
     // The chart bitmap covers the whole client area, so nothing is erased under it.
     window->SetBackgroundStyle(wxBG_STYLE_PAINT);
+    keepPaintAttributes(window);
     window->Bind(wxEVT_ERASE_BACKGROUND, [](wxEraseEvent&) {});
     window->Bind(wxEVT_PAINT, &GraphChartPanel::onPaint, this);
 }

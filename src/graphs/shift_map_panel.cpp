@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "graphs/paint_window.h"
 #include "graphs/wx_conversions.h"
 
 namespace {
@@ -122,9 +123,9 @@ void paintShiftPageAxes(wxDC& dc) {
 void clipOffChildren(wxDC& dc, wxWindow* page) {
     // Within a paint only the part to repaint counts, and the children elsewhere stay out of
     // the sums: live data repaint a strip of the page ten times a second.
-    const wxRect update = page->GetUpdateRegion().GetBox();
-    const wxRect area = update.IsEmpty() ? wxRect(wxPoint(0, 0), page->GetClientSize()) : update;
-    wxRegion region(area);
+    wxRegion region = exactUpdateRegion(page);
+    if (region.IsEmpty()) region = wxRegion(wxRect(wxPoint(0, 0), page->GetClientSize()));
+    const wxRect area = region.GetBox();
     for (const wxWindow* child : page->GetChildren()) {
         if (child->IsShown() && child->GetRect().Intersects(area))
             region.Subtract(child->GetRect());

@@ -9,6 +9,7 @@
 
 #include "files/map_diff.h"
 #include "graphs/curve_graph_panel.h"
+#include "graphs/paint_window.h"
 #include "graphs/wx_conversions.h"
 #include "pages/xrc_lookup.h"
 
@@ -32,7 +33,7 @@ void Page::setEditListener(EditListener* listener, const std::string& pageName) 
 }
 
 bool Page::exposesPage() const {
-    wxRegion region = m_window->GetUpdateRegion();
+    wxRegion region = exactUpdateRegion(m_window);
     for (const wxWindow* child : m_window->GetChildren()) {
         if (child->IsShown()) region.Subtract(child->GetRect());
         if (region.IsEmpty()) return false;

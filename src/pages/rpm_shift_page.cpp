@@ -6,6 +6,7 @@
 #include <wx/gauge.h>
 #include <wx/textctrl.h>
 
+#include "graphs/paint_window.h"
 #include "graphs/rpm_map_panel.h"
 #include "graphs/wx_conversions.h"
 #include "pages/xrc_lookup.h"
@@ -44,6 +45,7 @@ RpmShiftPage::RpmShiftPage(wxWindow* page, TuningModel& model, GraphEditState& e
       m_panel(std::make_unique<LiveRpmMapPanel>(
           findControl<wxWindow>(page, "ID_PANEL20"), model, edit,
           [this](const RpmDragResult& result) { showDrag(result); }, m_liveDot)) {
+    keepPaintAttributes(m_page, m_page->GetParent()->GetBackgroundColour());
     m_page->Bind(wxEVT_PAINT, &RpmShiftPage::onPagePaint, this);
     m_transfer->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onTransfer(); });
     bindReadStop("ID_BUTTON20");

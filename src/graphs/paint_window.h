@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// What the windows that paint themselves share: their attributes kept, and the exact part of
+// them a paint must draw.
+
+#include <wx/region.h>
+#include <wx/window.h>
+
+#ifdef __WXGTK3__
+#include <cairo.h>
+
+#include <cmath>
+#endif
+
+/** Gives `window` its font and `background`, the colour it shows, as its own. A paint DC asks
+ *  its window for them on every paint, and a window that has none of its own asks the GTK theme
+ *  each time, which cost more than drawing a moving live dot. The text colour is left to the
+ *  theme: the window's labels take it from there. */
+inline void keepPaintAttributes(wxWindow* window, const wxColour& background) {
+    window->SetOwnFont(window->GetFont());
+    window->SetOwnBackgroundColour(background);
+}
+
+/** The same for a window that paints all of itself in its own background colour. */
+inline void keepPaintAttributes(wxWindow* window) {
+    keepPaintAttributes(window, window->GetBackgroundColour());
+}
+
+/** Within a paint handler, the part of `window` to repaint. wx gives the bounding box of it;
+ *  on GTK the paint's clip holds the rectangles themselves, so a read-out and a live dot that
+ *  changed far apart do not make the whole box between them count. */
+inline wxRegion exactUpdateRegion(const wxWindow* window) {
+#ifdef __WXGTK3__
+    if (cairo_t* cr = window->GTKPaintContext()) {
+        cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
+        const bool exact = list->status == CAIRO_STATUS_SUCCESS;
+        wxRegion region;
+        for (int i = 0; exact && i < list->num_rectangles; ++i) {
+            const cairo_rectangle_t& r = list->rectangles[i];
+            const int left = static_cast<int>(std::floor(r.x));
+            const int top = static_cast<int>(std::floor(r.y));
+            region.Union(wxRect(left, top, static_cast<int>(std::ceil(r.x + r.width)) - left,
+                                static_cast<int>(std::ceil(r.y + r.height)) - top));
+        }
+        cairo_rectangle_list_destroy(list);
+        if (exact) return region;
+    }
+#endif
+    return window->GetUpdateRegion();
+}
