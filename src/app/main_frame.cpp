@@ -26,6 +26,7 @@
 #include "app/page_table.h"
 #include "app/replay_controller.h"
 #include "app/settings.h"
+#include "graphs/paint_window.h"
 #include "link/connection.h"
 #include "pages/a650e_page.h"
 #include "pages/err_log_page.h"
@@ -119,6 +120,9 @@ gearBoxControllerFrame::gearBoxControllerFrame(wxWindow* parent, wxWindowID id,
     Create(parent, id, wxString("Quorvex Transmission Controller V") + kProgramVersion,
            wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "wxID_ANY");
     SetIcons(appIconBundle());
+    // Every repaint inside the window passes the frame, which would ask the theme for its font
+    // and colour each time.
+    keepPaintAttributes(this);
 
     buildPages(options);
     buildParts();

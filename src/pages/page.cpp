@@ -7,10 +7,14 @@
 #include <wx/gauge.h>
 #include <wx/textctrl.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "files/map_diff.h"
 #include "graphs/curve_graph_panel.h"
 #include "graphs/paint_window.h"
 #include "graphs/wx_conversions.h"
+#include "pages/readout_field.h"
 #include "pages/xrc_lookup.h"
 
 namespace {
@@ -42,7 +46,15 @@ bool Page::exposesPage() const {
 }
 
 void Page::bindReadout(const char* name, LiveReadout readout) {
-    m_readoutTexts.push_back({findControl<wxTextCtrl>(m_window, name), readout});
+    m_readoutTexts.push_back({new ReadoutField(findControl<wxTextCtrl>(m_window, name)), readout});
+}
+
+ReadoutField* Page::readoutField(const char* name) const {
+    for (const auto& t : m_readoutTexts) {
+        if (t.control->GetName() == name) return t.control;
+    }
+    std::fprintf(stderr, "page layout error: read-out %s not bound\n", name);
+    std::abort();
 }
 
 void Page::bindReadoutGauge(const char* name, LiveGauge gauge) {
@@ -50,41 +62,26 @@ void Page::bindReadoutGauge(const char* name, LiveGauge gauge) {
 }
 
 void Page::bindReadoutColour(const char* name, LiveBlink pair) {
-    m_readoutColours.push_back({findControl<wxTextCtrl>(m_window, name), pair});
-    m_layoutColours.push_back(m_readoutColours.back().control->GetBackgroundColour());
+    m_readoutColours.push_back({readoutField(name), pair});
+    m_layoutColours.push_back(m_readoutColours.back().control->fill());
 }
 
 void Page::clearReadouts() {
-    for (const auto& t : m_readoutTexts) {
-        if (!t.control->IsEmpty()) t.control->ChangeValue(wxString());
-    }
+    for (const auto& t : m_readoutTexts) t.control->setText(wxString());
     for (const auto& g : m_readoutGauges) {
         if (g.control->GetValue() != 0) g.control->SetValue(0);
     }
     for (size_t i = 0; i < m_readoutColours.size(); ++i) {
-        wxTextCtrl* control = m_readoutColours[i].control;
-        if (control->GetBackgroundColour() != m_layoutColours[i]) {
-            control->SetBackgroundColour(m_layoutColours[i]);
-            control->Refresh();
-        }
+        m_readoutColours[i].control->setFill(m_layoutColours[i]);
     }
 }
 
 void Page::showReadouts(const LiveReadouts& r) {
-    for (const auto& t : m_readoutTexts) {
-        const wxString text = wxString::FromUTF8(r.text(t.which));
-        if (t.control->GetValue() != text) t.control->ChangeValue(text);
-    }
+    for (const auto& t : m_readoutTexts) t.control->setText(wxString::FromUTF8(r.text(t.which)));
     for (const auto& g : m_readoutGauges) {
         if (g.control->GetValue() != r.gauge(g.which)) g.control->SetValue(r.gauge(g.which));
     }
-    for (const auto& c : m_readoutColours) {
-        const wxColour colour = toWxColour(r.colour(c.which));
-        if (c.control->GetBackgroundColour() != colour) {
-            c.control->SetBackgroundColour(colour);
-            c.control->Refresh();
-        }
-    }
+    for (const auto& c : m_readoutColours) c.control->setFill(toWxColour(r.colour(c.which)));
 }
 
 void Page::bindReadStop(const char* name) {

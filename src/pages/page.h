@@ -23,6 +23,7 @@ class wxGauge;
 class wxTextCtrl;
 class wxWindow;
 class CurveGraphPanel;
+class ReadoutField;
 class EditListener;
 struct ControlSettings;
 struct LoadedMap;
@@ -94,13 +95,13 @@ public:
         Control* control;
         Which which;
     };
-    const std::vector<Readout<wxTextCtrl, LiveReadout>>& readoutTexts() const {
+    const std::vector<Readout<ReadoutField, LiveReadout>>& readoutTexts() const {
         return m_readoutTexts;
     }
     const std::vector<Readout<wxGauge, LiveGauge>>& readoutGauges() const {
         return m_readoutGauges;
     }
-    const std::vector<Readout<wxTextCtrl, LiveBlink>>& readoutColours() const {
+    const std::vector<Readout<ReadoutField, LiveBlink>>& readoutColours() const {
         return m_readoutColours;
     }
 
@@ -131,11 +132,14 @@ protected:
     void bindSettings(FieldPage page);
     void readSettings(ControlSettings& into) const;
     void writeSettings(const ControlSettings& from) const;
-    /** The page's text field `name` shows `readout`. */
+    /** The page's text field `name` shows `readout`; a field the page draws itself takes its
+     *  place. */
     void bindReadout(const char* name, LiveReadout readout);
+    /** The read-out that took the place of the text field `name`. */
+    ReadoutField* readoutField(const char* name) const;
     /** The page's gauge `name` shows `gauge`. */
     void bindReadoutGauge(const char* name, LiveGauge gauge);
-    /** The page's text field `name` takes the colour of the blinking `pair`. */
+    /** The page's read-out `name` (bound first) takes the colour of the blinking `pair`. */
     void bindReadoutColour(const char* name, LiveBlink pair);
     /** The button `name` is the page's "Read/Stop". */
     void bindReadStop(const char* name);
@@ -159,9 +163,9 @@ private:
 
     wxWindow* m_window;
     std::vector<BoundSetting> m_settings;
-    std::vector<Readout<wxTextCtrl, LiveReadout>> m_readoutTexts;
+    std::vector<Readout<ReadoutField, LiveReadout>> m_readoutTexts;
     std::vector<Readout<wxGauge, LiveGauge>> m_readoutGauges;
-    std::vector<Readout<wxTextCtrl, LiveBlink>> m_readoutColours;
+    std::vector<Readout<ReadoutField, LiveBlink>> m_readoutColours;
     std::vector<wxColour> m_layoutColours;  ///< of m_readoutColours, as the layout gave them
     wxButton* m_readStop = nullptr;
     std::vector<Tinted> m_tinted;

@@ -4,11 +4,11 @@
 #include <wx/button.h>
 #include <wx/dcclient.h>
 #include <wx/gauge.h>
-#include <wx/textctrl.h>
 
 #include "graphs/paint_window.h"
 #include "graphs/rpm_map_panel.h"
 #include "graphs/wx_conversions.h"
+#include "pages/readout_field.h"
 #include "pages/xrc_lookup.h"
 #include "transfers/transfers.h"
 
@@ -38,8 +38,6 @@ RpmShiftPage::RpmShiftPage(wxWindow* page, TuningModel& model, GraphEditState& e
       m_page(page),
       m_model(model),
       m_link(std::move(link)),
-      m_rpmReadout(findControl<wxTextCtrl>(page, "ID_TEXTCTRL41")),
-      m_tpsReadout(findControl<wxTextCtrl>(page, "ID_TEXTCTRL42")),
       m_transfer(findControl<wxButton>(page, "ID_BUTTON12")),
       m_gauge(findControl<wxGauge>(page, "ID_GAUGE5")),
       m_panel(std::make_unique<LiveRpmMapPanel>(
@@ -53,6 +51,8 @@ RpmShiftPage::RpmShiftPage(wxWindow* page, TuningModel& model, GraphEditState& e
     bindReadout("ID_TEXTCTRL43", LiveReadout::Gear);
     bindReadout("ID_TEXTCTRL42", LiveReadout::Tps);
     bindReadout("ID_TEXTCTRL41", LiveReadout::Rpm);
+    m_rpmReadout = readoutField("ID_TEXTCTRL41");
+    m_tpsReadout = readoutField("ID_TEXTCTRL42");
 }
 
 RpmShiftPage::~RpmShiftPage() {
@@ -71,8 +71,8 @@ void RpmShiftPage::onPagePaint(wxPaintEvent& event) {
 void RpmShiftPage::showDrag(const RpmDragResult& result) {
     // The read-outs show the pointer, not the confined dot.
     if (!result.readouts) return;
-    m_rpmReadout->ChangeValue(wxString::Format("%d", result.rpm));
-    m_tpsReadout->ChangeValue(wxString::Format("%d", result.tps));
+    m_rpmReadout->setText(wxString::Format("%d", result.rpm));
+    m_tpsReadout->setText(wxString::Format("%d", result.tps));
 }
 
 void RpmShiftPage::onTransfer() {

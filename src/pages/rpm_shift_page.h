@@ -16,7 +16,7 @@ class wxButton;
 class wxGauge;
 class wxPaintEvent;
 class wxString;
-class wxTextCtrl;
+class ReadoutField;
 class wxWindow;
 class RpmMapPanel;
 class CurveGraphPanel;
@@ -47,8 +47,8 @@ private:
     wxWindow* m_page;
     TuningModel& m_model;
     LinkAccess m_link;
-    wxTextCtrl* m_rpmReadout;
-    wxTextCtrl* m_tpsReadout;
+    ReadoutField* m_rpmReadout = nullptr;
+    ReadoutField* m_tpsReadout = nullptr;
     wxButton* m_transfer;
     wxGauge* m_gauge;
     std::optional<Point> m_liveDot;  ///< the graph reads it at each paint

@@ -79,6 +79,7 @@ inline void expectFont(const ControlRow& row, const wxFont& font) {
 
 inline wxString shownText(wxWindow* window) {
     if (auto* field = dynamic_cast<wxTextCtrl*>(window)) return field->GetValue();
+    if (auto* readout = dynamic_cast<ReadoutField*>(window)) return readout->text();
     return window->GetLabel();
 }
 

@@ -10,6 +10,7 @@
 #include "link/connection.h"
 #include "model/control_settings.h"
 #include "pages/port_picker.h"
+#include "pages/readout_field.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ TEST(ControlsMainSetup, MainSetupPage) {
     const std::string page = "ID_PANEL6";
     const auto text = wxCLASSINFO(wxStaticText);
     const auto field = wxCLASSINFO(wxTextCtrl);
+    const auto readout = wxCLASSINFO(ReadoutField);
     const auto panel = wxCLASSINFO(wxPanel);
     const auto button = wxCLASSINFO(wxButton);
     const auto check = wxCLASSINFO(wxCheckBox);
@@ -102,11 +104,11 @@ TEST(ControlsMainSetup, MainSetupPage) {
         {"ID_STATICTEXT382", page, text, "Firmware Version", 728, 399},
         {"ID_PANEL55", page, panel, "", 632, 416, 280, 56},
         {"ID_STATICTEXT91", page, text, "Speed", 480, 488},
-        {"ID_TEXTCTRL21", page, field, "", 528, 488, 62, 21},
+        {"ID_TEXTCTRL21", page, readout, "", 528, 488, 62, 21},
         {"ID_STATICTEXT93", page, text, "Gear", 608, 488},
-        {"ID_TEXTCTRL22", page, field, "", 648, 488, 56, 21},
+        {"ID_TEXTCTRL22", page, readout, "", 648, 488, 56, 21},
         {"ID_STATICTEXT92", page, text, "TPS", 728, 488},
-        {"ID_TEXTCTRL23", page, field, "", 768, 488, 56, 21},
+        {"ID_TEXTCTRL23", page, readout, "", 768, 488, 56, 21},
         {"ID_BUTTON9", page, button, "Transfer", 584, 536, 91, 23, FontKind::Button},
         {"ID_BUTTON4", page, button, "Load Map", 688, 536, 96, 23, FontKind::Button},
         {"ID_GAUGE2", page, wxCLASSINFO(wxGauge), "", 16, 576, 896, 28},

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "control_table.h"
+#include "pages/readout_field.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ TEST(ControlsOil, OilCompensationPage) {
     const auto panel = wxCLASSINFO(wxPanel);
     const auto text = wxCLASSINFO(wxStaticText);
     const auto field = wxCLASSINFO(wxTextCtrl);
+    const auto readout = wxCLASSINFO(ReadoutField);
     const auto button = wxCLASSINFO(wxButton);
     const auto check = wxCLASSINFO(wxCheckBox);
     const auto radio = wxCLASSINFO(wxRadioButton);
@@ -36,9 +38,9 @@ TEST(ControlsOil, OilCompensationPage) {
          "curve should follow sensor datasheet for Temp vs Voltage.\n"},
         // Captions one pixel above their fields so that they do not touch them.
         {"ID_STATICTEXT_SENSOR_READING", calibration, text, "Sensor Reading", 16, 319},
-        {"ID_TEXTCTRL48", calibration, field, "", 16, 336},
+        {"ID_TEXTCTRL48", calibration, readout, "", 16, 336},
         {"ID_STATICTEXT_CALCULATED_TEMP", calibration, text, "Calculated Temp", 128, 319},
-        {"ID_TEXTCTRL46", calibration, field, "", 128, 336},
+        {"ID_TEXTCTRL46", calibration, readout, "", 128, 336},
         {compensation, page, panel, "", 450, 72, 438, 368},
         {"ID_PANEL40", compensation, panel, "", 30, 0, 400, 300, FontKind::Default,
          "Use this graph to setup compensation curves for Line Pressure, Torque Converter and "

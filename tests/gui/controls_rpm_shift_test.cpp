@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "control_table.h"
+#include "pages/readout_field.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ TEST(ControlsRpmShift, RpmShiftPage) {
     const std::string box = "ID_PANEL48";
     const auto text = wxCLASSINFO(wxStaticText);
     const auto field = wxCLASSINFO(wxTextCtrl);
+    const auto readout = wxCLASSINFO(ReadoutField);
     expectControls({
         {"ID_PANEL20", page, wxCLASSINFO(wxPanel), "", 150, 20, 549, 300, FontKind::Default,
          kRpmGraphTip},
@@ -34,11 +36,11 @@ TEST(ControlsRpmShift, RpmShiftPage) {
         {box, page, wxCLASSINFO(wxPanel), "", 100, 400, 628, 120},
         // Live read-outs, each caption centred above its field.
         {"ID_STATICTEXT_RPM_LIVE_RPM", box, text, "RPM", 72, 16, 104, 24, FontKind::Live},
-        {"ID_TEXTCTRL41", box, field, "", 72, 48, 104, 32, FontKind::Live},
+        {"ID_TEXTCTRL41", box, readout, "", 72, 48, 104, 32, FontKind::Live},
         {"ID_STATICTEXT_RPM_LIVE_TPS", box, text, "TPS", 304, 16, 65, 24, FontKind::Live},
-        {"ID_TEXTCTRL42", box, field, "", 304, 48, 65, 32, FontKind::Live},
+        {"ID_TEXTCTRL42", box, readout, "", 304, 48, 65, 32, FontKind::Live},
         {"ID_STATICTEXT_RPM_LIVE_GEAR", box, text, "GEAR", 520, 16, 65, 24, FontKind::Live},
-        {"ID_TEXTCTRL43", box, field, "", 520, 48, 65, 32, FontKind::Live},
+        {"ID_TEXTCTRL43", box, readout, "", 520, 48, 65, 32, FontKind::Live},
         {"ID_BUTTON20", box, wxCLASSINFO(wxButton), "Read/Stop", 264, 88, 136, 23,
          FontKind::Button},
         {"ID_BUTTON12", page, wxCLASSINFO(wxButton), "Transfer", 368, 536, -1, -1,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "control_table.h"
+#include "pages/readout_field.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ std::vector<ControlRow> shiftPageRows(const ShiftPage& p) {
         const bool twoLines = std::string(c.caption).find('\n') != std::string::npos;
         rows.push_back({prefix + "LIVE_" + c.key, page, wxCLASSINFO(wxStaticText), c.caption, left,
                         twoLines ? 384 : 408, 92, twoLines ? 48 : 24, FontKind::Live});
-        rows.push_back({p.liveFields[i], page, wxCLASSINFO(wxTextCtrl), "",
+        rows.push_back({p.liveFields[i], page, wxCLASSINFO(ReadoutField), "",
                         left + (92 - c.fieldWidth) / 2, 440, c.fieldWidth, 32, FontKind::Live});
     }
     return rows;

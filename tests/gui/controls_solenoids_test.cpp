@@ -6,6 +6,7 @@
 #include <wx/statline.h>
 
 #include "control_table.h"
+#include "pages/readout_field.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ TEST(ControlsSolenoids, SolenoidsPage) {
     const std::string page = "ID_PANEL17";
     const auto text = wxCLASSINFO(wxStaticText);
     const auto field = wxCLASSINFO(wxTextCtrl);
+    const auto readout = wxCLASSINFO(ReadoutField);
     const auto line = wxCLASSINFO(wxStaticLine);
 
     std::vector<ControlRow> rows;
@@ -77,11 +79,11 @@ TEST(ControlsSolenoids, SolenoidsPage) {
     rows.insert(rows.end(),
                 {
                     {"ID_STATICTEXT94", page, text, "SPEED", 648, 112, -1, -1, FontKind::Live},
-                    {"ID_TEXTCTRL24", page, field, "", 736, 112, 102, 29, FontKind::Live},
+                    {"ID_TEXTCTRL24", page, readout, "", 736, 112, 102, 29, FontKind::Live},
                     {"ID_STATICTEXT95", page, text, "GEAR", 648, 160, -1, -1, FontKind::Live},
-                    {"ID_TEXTCTRL25", page, field, "", 736, 160, 40, 29, FontKind::Live},
+                    {"ID_TEXTCTRL25", page, readout, "", 736, 160, 40, 29, FontKind::Live},
                     {"ID_STATICTEXT96", page, text, "TPS", 648, 208, -1, -1, FontKind::Live},
-                    {"ID_TEXTCTRL26", page, field, "", 736, 208, 56, 29, FontKind::Live},
+                    {"ID_TEXTCTRL26", page, readout, "", 736, 208, 56, 29, FontKind::Live},
                     {"ID_BUTTON8", page, wxCLASSINFO(wxButton), "Transfer", 400, 536, 104, 23,
                      FontKind::Button},
                     {"ID_GAUGE7", page, wxCLASSINFO(wxGauge), "", 16, 576, 896, 28},

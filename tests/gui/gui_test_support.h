@@ -38,6 +38,7 @@
 #include "app/replay_controller.h"
 #include "files/map_file.h"
 #include "model/solenoid_table_rules.h"
+#include "pages/readout_field.h"
 
 /** The frame of the running test, built with default options if none exists yet. */
 gearBoxControllerFrame* testFrame();
@@ -110,15 +111,21 @@ inline void chooseMenu(const char* xrcName, Then then = Then::Return) {
     chooseMenu(XRCID(xrcName), then);
 }
 
-/** The named text field's value. */
+/** The named text field's value, or the text of the named live read-out. */
 inline std::string text(const std::string& name) {
+    if (auto* readout = dynamic_cast<ReadoutField*>(findNamed(name.c_str())))
+        return readout->text().utf8_string();
     auto* field = named<wxTextCtrl>(name);
     return field ? field->GetValue().utf8_string() : "";
 }
 
-/** Puts `value` into the named text field without a text event. */
+/** Puts `value` into the named text field without a text event, or into the named read-out. */
 inline void setText(const std::string& name, const std::string& value) {
-    if (auto* field = named<wxTextCtrl>(name)) field->ChangeValue(wxString::FromUTF8(value));
+    if (auto* readout = dynamic_cast<ReadoutField*>(findNamed(name.c_str()))) {
+        readout->setText(wxString::FromUTF8(value));
+    } else if (auto* field = named<wxTextCtrl>(name)) {
+        field->ChangeValue(wxString::FromUTF8(value));
+    }
 }
 
 inline std::string label(const std::string& name) {
@@ -142,7 +149,6 @@ protected:
     }
 };
 
-/** Runs the event loop (timers, paints) until `done` or `timeoutMs`; true when done. */
 /** What `window` shows on screen now, read back from the display. */
 inline wxImage shownImage(wxWindow* window) {
     const wxSize size = window->GetClientSize();
@@ -155,6 +161,7 @@ inline wxImage shownImage(wxWindow* window) {
     return bitmap.ConvertToImage();
 }
 
+/** Runs the event loop (timers, paints) until `done` or `timeoutMs`; true when done. */
 inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!done()) {

@@ -32,6 +32,7 @@
 #include "model/notifier.h"
 #include "pages/graph_page.h"
 #include "pages/input_setup_page.h"
+#include "pages/readout_field.h"
 #include "sim/pty_simulator.h"
 #include "tests/sim/port_test_pty.h"
 
@@ -471,8 +472,8 @@ TEST_F(LiveFields, S3BlinksOnOAndS4OnAnythingBut4) {
         for (const auto& [s3, s4] : {std::pair{"ID_TEXTCTRL29", "ID_TEXTCTRL3"},
                                      std::pair{"ID_TEXTCTRL59", "ID_TEXTCTRL30"}}) {
             showPageOf(s3);
-            EXPECT_EQ(named<wxTextCtrl>(s3)->GetBackgroundColour(), s.s3Colour) << s3;
-            EXPECT_EQ(named<wxTextCtrl>(s4)->GetBackgroundColour(), s.s4Colour) << s4;
+            EXPECT_EQ(named<ReadoutField>(s3)->fill(), s.s3Colour) << s3;
+            EXPECT_EQ(named<ReadoutField>(s4)->fill(), s.s4Colour) << s4;
         }
     }
 }
@@ -500,11 +501,52 @@ TEST(LiveReadoutFields, HoldTheirLongestText) {
             const auto found = std::find_if(std::begin(longest), std::end(longest),
                                             [&](const auto& l) { return l.first == row.which; });
             ASSERT_NE(found, std::end(longest)) << name;
-            wxTextCtrl* field = row.control;
-            const int needed = field->GetSizeFromTextSize(field->GetTextExtent(found->second).x).x;
-            EXPECT_LE(needed, field->GetSize().x) << name << " \"" << found->second << "\"";
+            const ReadoutField* field = row.control;
+            EXPECT_LE(field->sizeFor(found->second).x, field->GetSize().x)
+                << name << " \"" << found->second << "\"";
         }
     }
+}
+
+// A read-out draws its text and its fill itself: what the screen shows follows setText and
+// setFill, and a line end is kept in the text but not drawn.
+TEST(LiveReadoutFields, ShowTheirTextAndFill) {
+    restartFrame();
+    showPage(kPageEconomyMap);
+    auto* field = named<ReadoutField>("ID_TEXTCTRL29");
+    ASSERT_NE(field, nullptr);
+    const auto count =
+        [&](const std::function<bool(unsigned char, unsigned char, unsigned char)>& matches) {
+            // A repaint waits for the toolkit's next frame.
+            pumpUntil([] { return false; }, 80);
+            const wxImage image = shownImage(field);
+            int n = 0;
+            for (int y = 3; y < image.GetHeight() - 3; ++y) {
+                for (int x = 3; x < image.GetWidth() - 3; ++x) {
+                    n += matches(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+                }
+            }
+            return n;
+        };
+    const auto dark = [](unsigned char r, unsigned char g, unsigned char b) {
+        return r < 80 && g < 80 && b < 80;
+    };
+    const auto red = [](unsigned char r, unsigned char g, unsigned char b) {
+        return r > 200 && g < 60 && b < 60;
+    };
+    EXPECT_EQ(count(dark), 0) << "empty at start";
+    field->setText("O\n");
+    EXPECT_EQ(field->text(), "O\n");
+    const int glyph = count(dark);
+    EXPECT_GT(glyph, 10) << "the letter is drawn";
+    field->setText("O");
+    EXPECT_EQ(count(dark), glyph) << "the line end drew nothing";
+    EXPECT_EQ(count(red), 0);
+    field->setFill(*wxRED);
+    EXPECT_GT(count(red), field->GetClientSize().GetWidth() * 10) << "filled red";
+    EXPECT_GT(count(dark), 10) << "the letter stays on the fill";
+    field->setText("");
+    EXPECT_EQ(count(dark), 0);
 }
 
 // Each page names its own read-out controls: every control once, every read-out shown

@@ -435,12 +435,12 @@ TEST_F(ReplayWindow, ReplayedRowsFeedNoWizardAndAreClearedAtTheEnd) {
 
     const Page& economy = *frame->pages().at(kPageEconomyMap);
     bool shown = false;
-    for (const auto& t : economy.readoutTexts()) shown |= !t.control->IsEmpty();
+    for (const auto& t : economy.readoutTexts()) shown |= !t.control->text().empty();
     EXPECT_TRUE(shown) << "the replay filled the read-outs";
     frame->replay().stopReplay();
     for (const Page* page : {&economy, static_cast<const Page*>(&inputSetup)}) {
         for (const auto& t : page->readoutTexts()) {
-            EXPECT_EQ(t.control->GetValue(), "") << t.control->GetName();
+            EXPECT_EQ(t.control->text(), "") << t.control->GetName();
         }
         for (const auto& g : page->readoutGauges()) {
             EXPECT_EQ(g.control->GetValue(), 0) << g.control->GetName();
