@@ -4,6 +4,7 @@
 // them a paint must draw.
 
 #include <wx/region.h>
+#include <wx/stattext.h>
 #include <wx/window.h>
 
 #ifdef __WXGTK3__
@@ -12,12 +13,13 @@
 #include <cmath>
 #endif
 
-/** Gives `window` its font and `background`, the colour it shows, as its own. A paint DC asks
- *  its window for them on every paint, and a window that has none of its own asks the GTK theme
- *  each time, which cost more than drawing a moving live dot. The text colour is left to the
- *  theme: the window's labels take it from there. */
+/** Gives `window` its font, the text colour of labels and `background`, the colour it shows,
+ *  as its own. A paint DC asks its window for them on every paint, and a window that has none
+ *  of its own asks the GTK theme each time, which cost more than drawing a moving live dot. The
+ *  window's labels take their colour from it, so it is the one they had. */
 inline void keepPaintAttributes(wxWindow* window, const wxColour& background) {
     window->SetOwnFont(window->GetFont());
+    window->SetOwnForegroundColour(wxStaticText::GetClassDefaultAttributes().colFg);
     window->SetOwnBackgroundColour(background);
 }
 

@@ -59,12 +59,13 @@ bool FrameReader::step(LinkContext& context, const StreamBytes& reRequest, const
             readWaiting(link.port, onFrame);
             // Let the rest of a begun frame arrive before reading again, rather than waking up
             // for every byte of it or twice a frame: one byte more than it lacks, so the frame
-            // is whole when the worker wakes. A frame takes about 50 ms at 9600 baud, which is
-            // also the longest a queued operation waits for the line.
+            // is whole when the worker wakes, and read it then without asking the line first.
+            // A frame takes about 50 ms at 9600 baud, which is also the longest a queued
+            // operation waits for the line.
             const size_t wanted = m_parser.bytesWanted();
-            if (wanted > 0)
-                context.sleepFor(std::min<std::chrono::microseconds>(
-                    lineTime(link.port.baudRate(), wanted + 1), kLongestFrameWait));
+            if (wanted > 0 && context.sleepFor(std::min<std::chrono::microseconds>(
+                                  lineTime(link.port.baudRate(), wanted + 1), kLongestFrameWait)))
+                readWaiting(link.port, onFrame);
         }
         if (StreamClock::now() - m_lastFrame >= m_timing.silence) {
             ++m_reRequests;

@@ -4,6 +4,7 @@
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/graphics.h>
 #include <wx/renderer.h>
 #include <wx/textctrl.h>
 
@@ -93,8 +94,15 @@ void ReadoutField::onPaint(wxPaintEvent&) {
     wxPaintDC dc(this);
     dc.DrawBitmap(frame(), 0, 0);
     if (m_shown.empty()) return;
-    dc.SetFont(GetFont());
-    dc.SetTextForeground(GetForegroundColour());
     wxDCClipper clip(dc, wxRect(GetClientSize()).Deflate(kBorder + kPaddingX, kBorder));
-    dc.DrawText(m_shown, kBorder + kPaddingX, m_textTop);
+    // Straight to the graphics context: the DC would measure the text first for a bounding
+    // box nobody asks for.
+    if (wxGraphicsContext* gc = dc.GetGraphicsContext()) {
+        gc->SetFont(GetFont(), GetForegroundColour());
+        gc->DrawText(m_shown, kBorder + kPaddingX, m_textTop);
+    } else {
+        dc.SetFont(GetFont());
+        dc.SetTextForeground(GetForegroundColour());
+        dc.DrawText(m_shown, kBorder + kPaddingX, m_textTop);
+    }
 }
