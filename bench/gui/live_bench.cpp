@@ -15,6 +15,9 @@
 //  - BM_LiveReadingSilentController: the controller never answers; max_event_gap_ms is the
 //    longest time the event loop went without serving a 5 ms timer (goal <= 50 ms), while the
 //    re-request goes out every 2 s.
+//  - BM_ToolkitFloor: a bare frame redrawing one small box ten times a second, with a thread
+//    waking forty times a second: what the toolkit and the machine alone cost for a live
+//    display, the floor under BM_LiveReading's cpu_percent.
 //  - BM_IdleWindow: the window alone, no controller, nothing happening, for
 //    TCU_IDLE_BENCH_SECONDS (default 30 s); cpu_percent (goal <= 0.1 % of one core).
 //  - BM_Replay/speed/changing: a live log of 10 rows a second replayed on the Economy Map at
@@ -31,20 +34,25 @@
 #include <unistd.h>
 #include <wx/app.h>
 #include <wx/choice.h>
+#include <wx/dcclient.h>
 #include <wx/eventfilter.h>
 #include <wx/evtloop.h>
 #include <wx/filename.h>
+#include <wx/frame.h>
 #include <wx/init.h>
 #include <wx/notebook.h>
+#include <wx/panel.h>
 #include <wx/timer.h>
 #include <wx/xrc/xmlres.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app.h"
@@ -54,6 +62,7 @@
 #include "app/main_frame.h"
 #include "app/page_table.h"
 #include "app/replay_controller.h"
+#include "graphs/paint_window.h"
 #include "live/live_csv.h"
 #include "live/live_streams.h"
 #include "live/log_replay.h"
@@ -328,6 +337,61 @@ void BM_IdleWindow(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_IdleWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// What the toolkit alone costs for a live display on this machine: a bare frame whose one
+// 100 x 30 box is redrawn with a new number ten times a second, as the liveTimer does, and a
+// thread that wakes forty times a second, as the link worker does at 20 frames a second.
+void BM_ToolkitFloor(benchmark::State& state) {
+    ensureToolkit();
+    const double seconds = benchSeconds();
+    for (auto _ : state) {
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "floor", wxDefaultPosition, wxSize(400, 200));
+        auto* panel = new wxPanel(frame);
+        auto* box = new wxWindow(panel, wxID_ANY, wxPoint(20, 20), wxSize(100, 30));
+        // As the tool's own windows do: no theme lookups on each paint.
+        keepPaintAttributes(frame);
+        keepPaintAttributes(panel);
+        box->SetBackgroundStyle(wxBG_STYLE_PAINT);
+        box->SetOwnFont(box->GetFont());
+        box->SetOwnForegroundColour(*wxBLACK);
+        box->SetOwnBackgroundColour(*wxWHITE);
+        int shown = 0;
+        box->Bind(wxEVT_PAINT, [box, &shown](wxPaintEvent&) {
+            wxPaintDC dc(box);
+            dc.SetBackground(*wxWHITE_BRUSH);
+            dc.Clear();
+            dc.DrawText(wxString::Format("%d", shown), 4, 4);
+        });
+        frame->Show();
+        runEventLoop(1.0);
+        std::atomic<bool> done{false};
+        std::thread waker([&done] {
+            while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        });
+        wxTimer timer;
+        timer.Bind(wxEVT_TIMER, [box, &shown](wxTimerEvent&) {
+            ++shown;
+            box->Refresh(false);
+        });
+        timer.Start(100);
+        const double cpu0 = cpuSeconds();
+        const double mainCpu0 = cpuSeconds(RUSAGE_THREAD);
+        const auto wall0 = Clock::now();
+        runEventLoop(seconds);
+        const double cpu = cpuSeconds() - cpu0;
+        const double mainCpu = cpuSeconds(RUSAGE_THREAD) - mainCpu0;
+        const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
+        timer.Stop();
+        done = true;
+        waker.join();
+        state.SetIterationTime(wall);
+        state.counters["cpu_percent"] = 100.0 * cpu / wall;
+        state.counters["window_thread_cpu_percent"] = 100.0 * mainCpu / wall;
+        frame->Destroy();
+        wxTheApp->ProcessIdle();
+    }
+}
+BENCHMARK(BM_ToolkitFloor)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 void BM_Replay(benchmark::State& state) {
     ensureToolkit();
