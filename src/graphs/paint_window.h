@@ -13,19 +13,23 @@
 #include <cmath>
 #endif
 
-/** Gives `window` its font, the text colour of labels and `background`, the colour it shows,
- *  as its own. A paint DC asks its window for them on every paint, and a window that has none
- *  of its own asks the GTK theme each time, which cost more than drawing a moving live dot. The
- *  window's labels take their colour from it, so it is the one they had. */
-inline void keepPaintAttributes(wxWindow* window, const wxColour& background) {
-    window->SetOwnFont(window->GetFont());
-    window->SetOwnForegroundColour(wxStaticText::GetClassDefaultAttributes().colFg);
-    window->SetOwnBackgroundColour(background);
+/** The colour `window` shows: its own, or that of the nearest parent given one (a notebook
+ *  page shows the notebook's), or the default. */
+inline wxColour shownBackground(const wxWindow* window) {
+    for (const wxWindow* w = window; w; w = w->GetParent()) {
+        if (w->UseBgCol()) return w->GetBackgroundColour();
+    }
+    return window->GetBackgroundColour();
 }
 
-/** The same for a window that paints all of itself in its own background colour. */
+/** Gives `window` its font, the text colour of labels and the background it shows as its own.
+ *  A paint DC asks its window for them on every paint, and a window that has none of its own
+ *  asks the GTK theme each time, which cost more than drawing a moving live dot. The window's
+ *  labels take their colour from it, so it is the one they had. */
 inline void keepPaintAttributes(wxWindow* window) {
-    keepPaintAttributes(window, window->GetBackgroundColour());
+    window->SetOwnFont(window->GetFont());
+    window->SetOwnForegroundColour(wxStaticText::GetClassDefaultAttributes().colFg);
+    window->SetOwnBackgroundColour(shownBackground(window));
 }
 
 /** Within a paint handler, the part of `window` to repaint. wx gives the bounding box of it;

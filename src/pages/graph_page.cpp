@@ -80,7 +80,7 @@ GraphPage::GraphPage(wxWindow* page, GraphPageLink link)
     m_start->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onStartStop(); });
     m_clear->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onClear(); });
     m_save->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onSave(); });
-    keepPaintAttributes(m_page, m_page->GetParent()->GetBackgroundColour());
+    keepPaintAttributes(m_page);
     m_page->Bind(wxEVT_PAINT, &GraphPage::onPagePaint, this);
 
     // Replay controls: the window's actions, each run only when the window gave one.

@@ -7,9 +7,6 @@
 #include <wx/gauge.h>
 #include <wx/textctrl.h>
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "files/map_diff.h"
 #include "graphs/curve_graph_panel.h"
 #include "graphs/paint_window.h"
@@ -50,11 +47,7 @@ void Page::bindReadout(const char* name, LiveReadout readout) {
 }
 
 ReadoutField* Page::readoutField(const char* name) const {
-    for (const auto& t : m_readoutTexts) {
-        if (t.control->GetName() == name) return t.control;
-    }
-    std::fprintf(stderr, "page layout error: read-out %s not bound\n", name);
-    std::abort();
+    return findControl<ReadoutField>(m_window, name);
 }
 
 void Page::bindReadoutGauge(const char* name, LiveGauge gauge) {
@@ -63,16 +56,13 @@ void Page::bindReadoutGauge(const char* name, LiveGauge gauge) {
 
 void Page::bindReadoutColour(const char* name, LiveBlink pair) {
     m_readoutColours.push_back({readoutField(name), pair});
-    m_layoutColours.push_back(m_readoutColours.back().control->fill());
 }
 
 void Page::clearReadouts() {
-    for (const auto& t : m_readoutTexts) t.control->setText(wxString());
+    // A coloured read-out is one of the texts: clearing gives it the layout's colour back.
+    for (const auto& t : m_readoutTexts) t.control->clear();
     for (const auto& g : m_readoutGauges) {
         if (g.control->GetValue() != 0) g.control->SetValue(0);
-    }
-    for (size_t i = 0; i < m_readoutColours.size(); ++i) {
-        m_readoutColours[i].control->setFill(m_layoutColours[i]);
     }
 }
 

@@ -166,7 +166,6 @@ private:
     std::vector<Readout<ReadoutField, LiveReadout>> m_readoutTexts;
     std::vector<Readout<wxGauge, LiveGauge>> m_readoutGauges;
     std::vector<Readout<ReadoutField, LiveBlink>> m_readoutColours;
-    std::vector<wxColour> m_layoutColours;  ///< of m_readoutColours, as the layout gave them
     wxButton* m_readStop = nullptr;
     std::vector<Tinted> m_tinted;
 };

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pages/readout_field.h"
 
-#include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/graphics.h>
@@ -9,6 +8,8 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+
+#include "graphs/paint_window.h"
 
 wxIMPLEMENT_CLASS(ReadoutField, wxWindow);
 
@@ -20,14 +21,6 @@ constexpr int kBorder = 1;
 constexpr int kPaddingX = 3;
 // Corners of the fill inside the rounded frame.
 constexpr double kFillRadius = 3.0;
-
-// The colour a window shows: its own, or the nearest parent's that was set.
-wxColour shownBackground(const wxWindow* window) {
-    for (const wxWindow* w = window; w; w = w->GetParent()) {
-        if (w->UseBgCol()) return w->GetBackgroundColour();
-    }
-    return window->GetBackgroundColour();
-}
 
 }  // namespace
 
@@ -58,6 +51,11 @@ void ReadoutField::setText(const wxString& text) {
         if (c >= 0x20 && c != 0x7f) m_shown += c;
     }
     Refresh(false);
+}
+
+void ReadoutField::clear() {
+    setText(wxString());
+    setFill(m_ownFill);
 }
 
 void ReadoutField::setFill(const wxColour& colour) {

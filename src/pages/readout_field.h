@@ -25,6 +25,9 @@ public:
     const wxColour& fill() const { return m_fill; }
     void setFill(const wxColour& colour);
 
+    /** Shows nothing, in the layout's colour. */
+    void clear();
+
     /** The size that shows `text` whole: its extent in the field's font, the frame and the
      *  room inside it. */
     wxSize sizeFor(const wxString& text) const;

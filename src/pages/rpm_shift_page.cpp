@@ -43,7 +43,7 @@ RpmShiftPage::RpmShiftPage(wxWindow* page, TuningModel& model, GraphEditState& e
       m_panel(std::make_unique<LiveRpmMapPanel>(
           findControl<wxWindow>(page, "ID_PANEL20"), model, edit,
           [this](const RpmDragResult& result) { showDrag(result); }, m_liveDot)) {
-    keepPaintAttributes(m_page, m_page->GetParent()->GetBackgroundColour());
+    keepPaintAttributes(m_page);
     m_page->Bind(wxEVT_PAINT, &RpmShiftPage::onPagePaint, this);
     m_transfer->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onTransfer(); });
     bindReadStop("ID_BUTTON20");

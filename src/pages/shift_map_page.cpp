@@ -131,7 +131,7 @@ ShiftMapPage::ShiftMapPage(wxWindow* page, TuningModel& model, const ShiftMapCon
             if (!m_hasLive) return std::nullopt;
             return shiftLiveDot(m_liveSpeed, m_liveTps, m_edit.speedOffset);
         });
-    keepPaintAttributes(m_page, m_page->GetParent()->GetBackgroundColour());
+    keepPaintAttributes(m_page);
     m_page->Bind(wxEVT_PAINT, &ShiftMapPage::onPagePaint, this);
     m_scrollLeft->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         scrollTo(scrollSpeedAxisLeft(m_edit.speedOffset));

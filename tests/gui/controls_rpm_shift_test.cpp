@@ -18,7 +18,6 @@ TEST(ControlsRpmShift, RpmShiftPage) {
     const std::string page = "ID_PANEL19";
     const std::string box = "ID_PANEL48";
     const auto text = wxCLASSINFO(wxStaticText);
-    const auto field = wxCLASSINFO(wxTextCtrl);
     const auto readout = wxCLASSINFO(ReadoutField);
     expectControls({
         {"ID_PANEL20", page, wxCLASSINFO(wxPanel), "", 150, 20, 549, 300, FontKind::Default,

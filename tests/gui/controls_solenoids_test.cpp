@@ -50,7 +50,6 @@ TEST(ControlsSolenoids, SolenoidsPage) {
     restartFrame();
     const std::string page = "ID_PANEL17";
     const auto text = wxCLASSINFO(wxStaticText);
-    const auto field = wxCLASSINFO(wxTextCtrl);
     const auto readout = wxCLASSINFO(ReadoutField);
     const auto line = wxCLASSINFO(wxStaticLine);
 
