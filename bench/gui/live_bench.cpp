@@ -11,13 +11,15 @@
 //      decoded_over_sent   frames decoded over frames the controller sent (goal 100 %; the one
 //                    frame in flight when the stop sequence goes out may be sent and not read);
 //      latency_mean_ms / latency_max_ms   from the read that completed a frame to its values
-//                    written into the fields by the liveTimer (goal <= 110 ms).
+//                    written into the fields by the liveTimer (goal <= 110 ms);
+//      worker_waits_per_frame   times the link worker slept or waited for the line, per frame.
 //  - BM_LiveReadingSilentController: the controller never answers; max_event_gap_ms is the
 //    longest time the event loop went without serving a 5 ms timer (goal <= 50 ms), while the
 //    re-request goes out every 2 s.
-//  - BM_ToolkitFloor: a bare frame redrawing one small box ten times a second, with a thread
-//    waking forty times a second: what the toolkit and the machine alone cost for a live
-//    display, the floor under BM_LiveReading's cpu_percent.
+//  - BM_ToolkitFloor/parts: a bare frame redrawing one small box ten times a second, with a
+//    thread waking twenty times a second: what the toolkit and the machine alone cost for a live
+//    display, the floor under BM_LiveReading's cpu_percent. The parts, alone and together:
+//    1 the ten-a-second timer doing nothing, 2 the timer redrawing the box, 4 the thread.
 //  - BM_IdleWindow: the window alone, no controller, nothing happening, for
 //    TCU_IDLE_BENCH_SECONDS (default 30 s); cpu_percent (goal <= 0.1 % of one core).
 //  - BM_Replay/speed/changing: a live log of 10 rows a second replayed on the Economy Map at
@@ -269,6 +271,10 @@ void BM_LiveReading(benchmark::State& state) {
         state.counters["frames_sent"] = static_cast<double>(sent);
         state.counters["frames_decoded"] = static_cast<double>(counters.frames);
         state.counters["frames_skipped"] = static_cast<double>(counters.skippedFrames);
+        state.counters["worker_waits_per_frame"] =
+            counters.frames > 0
+                ? static_cast<double>(counters.waits) / static_cast<double>(counters.frames)
+                : 0;
         state.counters["decoded_over_sent"] =
             sent > 0 ? static_cast<double>(counters.frames) / static_cast<double>(sent) : 0;
         state.counters["frames_shown"] = static_cast<double>(shown.frames);
@@ -340,9 +346,15 @@ BENCHMARK(BM_IdleWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecon
 
 // What the toolkit alone costs for a live display on this machine: a bare frame whose one
 // 100 x 30 box is redrawn with a new number ten times a second, as the liveTimer does, and a
-// thread that wakes forty times a second, as the link worker does at 20 frames a second.
+// thread that wakes twenty times a second, once for each frame the controller sends. The
+// argument picks the parts: kFloorTimer, kFloorRedraw (the timer redrawing), kFloorThread.
+constexpr int kFloorTimer = 1;
+constexpr int kFloorRedraw = 2;
+constexpr int kFloorThread = 4;
+
 void BM_ToolkitFloor(benchmark::State& state) {
     ensureToolkit();
+    const int parts = static_cast<int>(state.range(0));
     const double seconds = benchSeconds();
     for (auto _ : state) {
         auto* frame = new wxFrame(nullptr, wxID_ANY, "floor", wxDefaultPosition, wxSize(400, 200));
@@ -365,15 +377,16 @@ void BM_ToolkitFloor(benchmark::State& state) {
         frame->Show();
         runEventLoop(1.0);
         std::atomic<bool> done{false};
-        std::thread waker([&done] {
-            while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        std::thread waker([&done, parts] {
+            while (!done && (parts & kFloorThread))
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
         });
         wxTimer timer;
-        timer.Bind(wxEVT_TIMER, [box, &shown](wxTimerEvent&) {
+        timer.Bind(wxEVT_TIMER, [box, &shown, parts](wxTimerEvent&) {
             ++shown;
-            box->Refresh(false);
+            if (parts & kFloorRedraw) box->Refresh(false);
         });
-        timer.Start(100);
+        if (parts & (kFloorTimer | kFloorRedraw)) timer.Start(100);
         const double cpu0 = cpuSeconds();
         const double mainCpu0 = cpuSeconds(RUSAGE_THREAD);
         const auto wall0 = Clock::now();
@@ -391,7 +404,15 @@ void BM_ToolkitFloor(benchmark::State& state) {
         wxTheApp->ProcessIdle();
     }
 }
-BENCHMARK(BM_ToolkitFloor)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ToolkitFloor)
+    ->ArgName("parts")
+    ->Arg(kFloorTimer)
+    ->Arg(kFloorRedraw)
+    ->Arg(kFloorThread)
+    ->Arg(kFloorRedraw | kFloorThread)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 void BM_Replay(benchmark::State& state) {
     ensureToolkit();

@@ -29,6 +29,7 @@ void FrameReader::send(LinkContext& context, const StreamBytes& sequence) {
 
 void FrameReader::begin(LinkContext& context, const StreamBytes& sequence) {
     m_parser.reset();
+    m_rhythm.forget();
     send(context, sequence);
     m_lastFrame = StreamClock::now();
 }
@@ -43,9 +44,34 @@ void FrameReader::readWaiting(SerialPort& port, const OnFrame& onFrame) {
         const auto at = StreamClock::now();
         m_parser.feed(buffer, static_cast<size_t>(n), [&](const uint8_t* frame) {
             m_lastFrame = at;
+            m_rhythm.frameDecoded();
             onFrame(frame, at);
         });
     }
+}
+
+void FrameReader::finishBegunFrame(LinkContext& context, const OnFrame& onFrame) {
+    const size_t wanted = m_parser.bytesWanted();
+    if (wanted == 0) return;
+    // Let the rest of the frame arrive rather than waking up for every byte of it: one byte
+    // more than it lacks, so the frame is whole when the worker wakes, and read it then
+    // without asking the line first. A frame takes about 50 ms at 9600 baud, which is also
+    // the longest a queued operation waits for the line.
+    const int baud = context.link.port.baudRate();
+    m_rhythm.frameEndSeen(StreamClock::now() + lineTime(baud, wanted));
+    ++m_waits;
+    if (context.sleepFor(
+            std::min<std::chrono::microseconds>(lineTime(baud, wanted + 1), kLongestFrameWait)))
+        readWaiting(context.link.port, onFrame);
+}
+
+std::optional<StreamClock::time_point> FrameReader::wholeFrameWake(int baud) const {
+    const auto due = m_rhythm.nextFrameWhole();
+    if (!due) return std::nullopt;
+    // Two byte times late, so a frame a little behind its pace is whole all the same.
+    const auto wake = *due + lineTime(baud, 2);
+    if (wake - StreamClock::now() > kLongestFrameWait) return std::nullopt;
+    return wake;
 }
 
 bool FrameReader::step(LinkContext& context, const StreamBytes& reRequest, const OnFrame& onFrame,
@@ -55,17 +81,25 @@ bool FrameReader::step(LinkContext& context, const StreamBytes& reRequest, const
         if (!link.port.isOpen()) {
             // Nothing can arrive; a closed port must not turn the slices into a spin.
             context.sleepFor(m_timing.wait);
-        } else if (link.port.WaitReadable(static_cast<int>(m_timing.wait.count()))) {
-            readWaiting(link.port, onFrame);
-            // Let the rest of a begun frame arrive before reading again, rather than waking up
-            // for every byte of it or twice a frame: one byte more than it lacks, so the frame
-            // is whole when the worker wakes, and read it then without asking the line first.
-            // A frame takes about 50 ms at 9600 baud, which is also the longest a queued
-            // operation waits for the line.
-            const size_t wanted = m_parser.bytesWanted();
-            if (wanted > 0 && context.sleepFor(std::min<std::chrono::microseconds>(
-                                  lineTime(link.port.baudRate(), wanted + 1), kLongestFrameWait)))
+        } else if (const auto wake = wholeFrameWake(link.port.baudRate())) {
+            // The pace is known: one wake for the whole frame. Nothing at all where a frame was
+            // due means the controller paused, and the next frames are waited for at their
+            // first byte again.
+            ++m_waits;
+            const auto now = StreamClock::now();
+            if (*wake <= now || context.sleepFor(*wake - now)) {
+                const unsigned long long before = m_parser.stats().frames;
                 readWaiting(link.port, onFrame);
+                if (m_parser.stats().frames == before && m_parser.bytesWanted() == 0)
+                    m_rhythm.forget();
+                finishBegunFrame(context, onFrame);
+            }
+        } else {
+            ++m_waits;
+            if (link.port.WaitReadable(static_cast<int>(m_timing.wait.count()))) {
+                readWaiting(link.port, onFrame);
+                finishBegunFrame(context, onFrame);
+            }
         }
         if (StreamClock::now() - m_lastFrame >= m_timing.silence) {
             ++m_reRequests;
@@ -82,7 +116,7 @@ bool FrameReader::step(LinkContext& context, const StreamBytes& reRequest, const
 
 StreamCounters FrameReader::counters() const {
     const FrameParserStats stats = m_parser.stats();
-    return {stats.frames, stats.skippedFrames, stats.skippedBytes, m_reRequests};
+    return {stats.frames, stats.skippedFrames, stats.skippedBytes, m_reRequests, m_waits};
 }
 
 LiveStream::LiveStream(StreamTiming timing, Listener everyFrame)

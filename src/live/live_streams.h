@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The live and graph streams as the link worker runs them. Each slice waits for input with
-// WaitReadable (never a busy loop), feeds what arrived to the frame parser and hands every
-// decoded frame to a mailbox, from which the window's timer takes the newest one. Two seconds
+// WaitReadable (never a busy loop), or, once the controller's pace is known, sleeps until the
+// next frame is whole; it feeds what arrived to the frame parser and hands every decoded frame
+// to a mailbox, from which the window's timer takes the newest one. Two seconds
 // without a frame send the stream's re-request; the slices go on meanwhile, so nothing waits.
 
 #include <atomic>
@@ -15,6 +16,7 @@
 
 #include "link/link_worker.h"
 #include "live/frame_parser.h"
+#include "live/frame_rhythm.h"
 #include "live/graph_log.h"
 #include "live/live_frame.h"
 #include "live/stream_sequences.h"
@@ -45,6 +47,7 @@ struct StreamCounters {
     unsigned long long skippedFrames = 0;  ///< frames skipped as cut or corrupted (estimate)
     unsigned long long skippedBytes = 0;   ///< bytes that belonged to no frame
     unsigned long long reRequests = 0;     ///< re-requests sent after silence
+    unsigned long long waits = 0;          ///< times the worker slept or waited for the line
 };
 
 /** Frames a mailbox keeps for framesAfter(): some 50 s of the graph stream's 20 a second, so
@@ -113,11 +116,18 @@ public:
 
 private:
     void readWaiting(SerialPort& port, const OnFrame& onFrame);
+    /** Sleeps until a frame begun is whole and reads it, unless stopped meanwhile. */
+    void finishBegunFrame(LinkContext& context, const OnFrame& onFrame);
+    /** When to wake for the next frame whole, if the pace is known and it is due soon;
+     *  otherwise the slice waits for its first byte. */
+    std::optional<StreamClock::time_point> wholeFrameWake(int baud) const;
 
     FrameParser m_parser;
+    FrameRhythm m_rhythm;
     StreamTiming m_timing;
     StreamClock::time_point m_lastFrame{};
     unsigned long long m_reRequests = 0;
+    unsigned long long m_waits = 0;
     bool m_lineFailed = false;
 };
 
