@@ -363,10 +363,8 @@ void BM_ToolkitFloor(benchmark::State& state) {
         // As the tool's own windows do: no theme lookups on each paint.
         keepPaintAttributes(frame);
         keepPaintAttributes(panel);
+        keepPaintAttributes(box);
         box->SetBackgroundStyle(wxBG_STYLE_PAINT);
-        box->SetOwnFont(box->GetFont());
-        box->SetOwnForegroundColour(*wxBLACK);
-        box->SetOwnBackgroundColour(*wxWHITE);
         int shown = 0;
         box->Bind(wxEVT_PAINT, [box, &shown](wxPaintEvent&) {
             wxPaintDC dc(box);
@@ -377,10 +375,12 @@ void BM_ToolkitFloor(benchmark::State& state) {
         frame->Show();
         runEventLoop(1.0);
         std::atomic<bool> done{false};
-        std::thread waker([&done, parts] {
-            while (!done && (parts & kFloorThread))
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        });
+        std::thread waker;
+        if (parts & kFloorThread) {
+            waker = std::thread([&done] {
+                while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            });
+        }
         wxTimer timer;
         timer.Bind(wxEVT_TIMER, [box, &shown, parts](wxTimerEvent&) {
             ++shown;
@@ -396,7 +396,7 @@ void BM_ToolkitFloor(benchmark::State& state) {
         const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
         timer.Stop();
         done = true;
-        waker.join();
+        if (waker.joinable()) waker.join();
         state.SetIterationTime(wall);
         state.counters["cpu_percent"] = 100.0 * cpu / wall;
         state.counters["window_thread_cpu_percent"] = 100.0 * mainCpu / wall;

@@ -23,7 +23,8 @@ void FrameRhythm::frameEndSeen(Clock::time_point end) {
 }
 
 std::optional<FrameRhythm::Clock::time_point> FrameRhythm::nextFrameWhole() const {
-    if (!m_steady || !m_end || m_framesSinceEnd < 1 || m_framesSinceEnd >= kFramesPerCheck)
+    // Steady means two measurements were taken, so the last end and the pace are both known.
+    if (!m_steady || m_framesSinceEnd < 1 || m_framesSinceEnd >= kFramesPerCheck)
         return std::nullopt;
     return *m_end + *m_period * m_framesSinceEnd;
 }

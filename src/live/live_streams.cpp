@@ -34,20 +34,23 @@ void FrameReader::begin(LinkContext& context, const StreamBytes& sequence) {
     m_lastFrame = StreamClock::now();
 }
 
-void FrameReader::readWaiting(SerialPort& port, const OnFrame& onFrame) {
+int FrameReader::readWaiting(SerialPort& port, const OnFrame& onFrame) {
     uint8_t buffer[256];
+    int frames = 0;
     int waiting = port.BytesAvailable();
     while (waiting > 0) {
         const int n = port.Read(buffer, std::min<int>(waiting, sizeof buffer));
-        if (n <= 0) return;
+        if (n <= 0) break;
         waiting -= n;
         const auto at = StreamClock::now();
         m_parser.feed(buffer, static_cast<size_t>(n), [&](const uint8_t* frame) {
             m_lastFrame = at;
             m_rhythm.frameDecoded();
+            ++frames;
             onFrame(frame, at);
         });
     }
+    return frames;
 }
 
 void FrameReader::finishBegunFrame(LinkContext& context, const OnFrame& onFrame) {
@@ -88,9 +91,7 @@ bool FrameReader::step(LinkContext& context, const StreamBytes& reRequest, const
             ++m_waits;
             const auto now = StreamClock::now();
             if (*wake <= now || context.sleepFor(*wake - now)) {
-                const unsigned long long before = m_parser.stats().frames;
-                readWaiting(link.port, onFrame);
-                if (m_parser.stats().frames == before && m_parser.bytesWanted() == 0)
+                if (readWaiting(link.port, onFrame) == 0 && m_parser.bytesWanted() == 0)
                     m_rhythm.forget();
                 finishBegunFrame(context, onFrame);
             }

@@ -115,7 +115,8 @@ public:
     StreamCounters counters() const;
 
 private:
-    void readWaiting(SerialPort& port, const OnFrame& onFrame);
+    /** Reads and decodes what the line holds; the number of frames decoded. */
+    int readWaiting(SerialPort& port, const OnFrame& onFrame);
     /** Sleeps until a frame begun is whole and reads it, unless stopped meanwhile. */
     void finishBegunFrame(LinkContext& context, const OnFrame& onFrame);
     /** When to wake for the next frame whole, if the pace is known and it is due soon;
