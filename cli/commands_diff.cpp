@@ -21,9 +21,10 @@ const char kDiffHelp[] =
     "List every item whose stored value differs between two PC map files, or between MAPFILE\n"
     "and the controller (read as `tcu-cli read` does), one line each as NAME: A -> B: settings\n"
     "by name, shift points in km/h and throttle %, RPM points in rpm and %, PWM and oil curve\n"
-    "points in their units, and the solenoid table cells; then a summary. Settings a map file\n"
-    "does not hold are not compared. The controller does not keep the red reference curves of\n"
-    "the oil graphs; with --port they are taken from MAPFILE.\n";
+    "points in their units, and the solenoid table cells; then a summary. Settings no map\n"
+    "file holds are not compared; a classic file without the extension block counts with the\n"
+    "start-up values of the block's settings. The controller does not keep the red reference\n"
+    "curves of the oil graphs; with --port they are taken from MAPFILE.\n";
 const char kDiffExitStatus[] =
     "Exit status: 0 the two maps are equal; 1 they differ; 2 bad arguments, or a file or the\n"
     "port could not be used; 4 the controller's memory could not be read (or reading it was\n"

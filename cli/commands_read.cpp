@@ -17,8 +17,8 @@ namespace {
 const char kReadHelp[] =
     "Usage: tcu-cli read --port PORT -o MAPFILE\n"
     "Load Map From Chip and save the result as a PC map file (the classic 621 bytes and\n"
-    "the extension block): the file the window\n"
-    "writes after Load Map From Chip and Save Map To PC, the solenoid table's rules included.\n"
+    "the extension block): the file the window writes after Load Map From Chip and Save Map\n"
+    "To PC, the solenoid table's rules included.\n"
     "The firmware version and the error codes the controller holds are printed. An existing\n"
     "MAPFILE is replaced only once the new one is complete. --output=MAPFILE works as well.\n";
 const CommandShape kRead{"read", "", 0, 0, true, true, "--port PORT and -o MAPFILE", kReadHelp};
