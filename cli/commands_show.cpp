@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tcu-cli show: a PC map file in readable units.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -20,7 +21,9 @@ const char kShowHelp[] =
     "Usage: tcu-cli show MAPFILE\n"
     "Print what the PC map file MAPFILE holds: the settings, each shift line in km/h and\n"
     "throttle %, the RPM shift map in rpm and %, the PWM and oil curves in their units, the\n"
-    "A650E table and the solenoid table as a grid. Talks to no controller.\n";
+    "A650E table and the solenoid table as a grid, CH9 included. The settings of the\n"
+    "extension block after the classic 621 bytes are shown from it; a file without the block\n"
+    "shows their start-up values, marked as not in the file. Talks to no controller.\n";
 const CommandShape kShow{"show", "MAPFILE", 1, 1, false, false, "MAPFILE", kShowHelp};
 
 std::string format(const char* pattern, int a, int b) {
@@ -70,40 +73,53 @@ int curveY(const Point& p) {
     return (graphHeight - p.y) / 3;
 }
 
-// The settings the file keeps, in file order; the A650E table, the graphs and the solenoid table
-// have sections of their own.
-void settingsSection(const TuningModel& m, const ControlSettings& s) {
+// Whether the file holds `f`: in its classic bytes or in its extension block.
+bool heldByFile(const FieldRow* f, const MapExtension& ext) {
+    const auto& restored = ext.restored;
+    return f->inFile() || std::find(restored.begin(), restored.end(), f) != restored.end();
+}
+
+// A setting the file does not hold shows its start-up value, and says so.
+std::string withOrigin(const std::string& value, const FieldRow* f, const MapExtension& ext) {
+    return heldByFile(f, ext) ? value : value + "   (not in the file: start-up value)";
+}
+
+// A setting as `show` prints it; "" for the graphs.
+std::string valueText(const FieldRow* f, const TuningModel& m, const ControlSettings& s) {
+    switch (f->format) {
+        case FieldFormat::GearButtons:
+            return std::to_string(f->modelIntIn(m, 0));
+        case FieldFormat::WholeNumber:
+        case FieldFormat::Decimal:
+            return f->textIn(s);
+        case FieldFormat::Choice:
+            return choiceText(f->choiceItems(), f->indexIn(s));
+        case FieldFormat::TickBox:
+            return yesNo(f->tickIn(s));
+        case FieldFormat::Bits:
+            return makeDigitalText(f->modelIntIn(m, 0));
+        case FieldFormat::Lines:
+        case FieldFormat::Points:
+            break;
+    }
+    return {};
+}
+
+// The settings the file keeps, in file order, then those of its extension block; the A650E
+// table, the graphs and the solenoid table have sections of their own.
+void settingsSection(const TuningModel& m, const ControlSettings& s, const MapExtension& ext) {
     std::printf("Settings\n");
     std::vector<const FieldRow*> rows = fieldsInFileOrder();
     const std::vector<const FieldRow*> extension = extensionFields();
     rows.insert(rows.end(), extension.begin(), extension.end());
     for (const FieldRow* f : rows) {
         if (f->page == FieldPage::A650e || f->page == FieldPage::Solenoids) continue;
-        switch (f->format) {
-            case FieldFormat::GearButtons:
-                row(f->label, std::to_string(f->modelIntIn(m, 0)));
-                break;
-            case FieldFormat::WholeNumber:
-            case FieldFormat::Decimal:
-                row(f->label, f->textIn(s));
-                break;
-            case FieldFormat::Choice:
-                row(f->label, choiceText(f->choiceItems(), f->indexIn(s)));
-                break;
-            case FieldFormat::TickBox:
-                row(f->label, yesNo(f->tickIn(s)));
-                break;
-            case FieldFormat::Bits:
-                row(f->label, makeDigitalText(f->modelIntIn(m, 0)));
-                break;
-            case FieldFormat::Lines:
-            case FieldFormat::Points:
-                break;
-        }
+        if (f->format == FieldFormat::Lines || f->format == FieldFormat::Points) continue;
+        row(f->label, withOrigin(valueText(f, m, s), f, ext));
     }
 }
 
-void a650eSection(const ControlSettings& s) {
+void a650eSection(const TuningModel& m, const ControlSettings& s, const MapExtension& ext) {
     using F = A650eField;
     struct Row {
         const char* label;
@@ -126,6 +142,9 @@ void a650eSection(const ControlSettings& s) {
                 "", s.a650eText(F::LowTps21Accumulator).c_str());
     std::printf("  %-18s %-12s %-14s %s\n", "TPS < 10 % 3->2", s.a650eText(F::LowTps32Pwm0).c_str(),
                 "", s.a650eText(F::LowTps32Accumulator).c_str());
+    for (const FieldRow* f : extensionFields()) {
+        if (f->page == FieldPage::A650e) row(f->label, withOrigin(valueText(f, m, s), f, ext));
+    }
 }
 
 std::string shiftLineName(int line) {
@@ -217,14 +236,17 @@ void oilSection(const TuningModel& m) {
     }
 }
 
-void solenoidSection(const SolenoidTable& masks) {
-    std::printf("\nSolenoid table (X energised; map files do not keep the CH9 column)\n");
+void solenoidSection(const SolenoidTable& masks, const MapExtension& ext) {
+    std::printf("\nSolenoid table (X energised%s)\n",
+                heldByFile(fieldByKey("channel9Masks"), ext)
+                    ? ""
+                    : "; CH9 is not in the file: start-up column");
     std::printf("  %-14s", "");
-    for (int channel = 1; channel <= 8; ++channel) std::printf(" CH%d", channel);
+    for (int channel = 1; channel <= solenoidChannelCount; ++channel) std::printf(" CH%d", channel);
     std::printf("\n");
     for (int r = 0; r < solenoidRowCount; ++r) {
         std::printf("  %-14s", kSolenoidRowLabels[r]);
-        for (int channel = 1; channel <= 8; ++channel)
+        for (int channel = 1; channel <= solenoidChannelCount; ++channel)
             std::printf("%s%c", channel == 1 ? "  " : "   ",
                         masks.isSet(static_cast<SolenoidRow>(r), channel) ? 'X' : '.');
         std::printf("\n");
@@ -247,14 +269,15 @@ int showCommand(int argc, char** argv) {
     const TuningModel& m = opened.map.model;
     const ControlSettings& s = opened.map.settings;
     std::printf("PC map file %s\n\n", path.c_str());
-    settingsSection(m, s);
-    a650eSection(s);
+    const MapExtension& ext = opened.map.extension;
+    settingsSection(m, s, ext);
+    a650eSection(m, s, ext);
     shiftMapSection("Economy map", m.economyMap, m.gearCount);
     shiftMapSection("Sport map", m.sportMap, m.gearCount);
     rpmMapSection(m.rpmMap);
     pwmSection(m);
     oilSection(m);
-    solenoidSection(m.solenoids);
+    solenoidSection(m.solenoids, ext);
     return kExitOk;
 }
 

@@ -191,10 +191,51 @@ TEST(CliCommands, ShowListsTheStartUpMap) {
         "  downshift         1000 @   0  1000 @  20",
         "  Channel 7 TPS       0 -> 2000 ms  100 ->    0 ms       0 ->   0 %  100 -> 100 %\n",
         "  Channel 6 duty      0 ->   0    1 ->  25    2 ->  50    3 ->  70    5 ->  90\n",
-        "                 CH1 CH2 CH3 CH4 CH5 CH6 CH7 CH8\n",
-        "  Park            .   .   .   .   .   .   .   .\n",
+        "                 CH1 CH2 CH3 CH4 CH5 CH6 CH7 CH8 CH9\n",
+        "  Park            .   .   .   .   .   .   .   .   .\n",
     };
     for (const std::string& line : lines) EXPECT_TRUE(contains(o.out, line)) << line << o.out;
+}
+
+// The settings of the extension block are shown from the file; a classic file without the block
+// shows their start-up values and says so.
+TEST(CliCommands, ShowListsTheExtensionBlock) {
+    TuningModel m = defaultTuningModel();
+    m.solenoids.set(SolenoidRow::Drive2, 9, true);
+    ControlSettings s;
+    s.converterTeethIndex = 8;  // "18"
+    s.overdriveGearIndex = 3;   // "5"
+    s.momentarySignal = true;
+    s.a650eText(A650eField::Slope12) = "300";
+    ScratchDir dir;
+    const std::string withBlock = dir.path("block.txt"), classic = dir.path("classic.txt");
+    writeFile(withBlock, savedMapFileBytes(m, s));
+    writeFile(classic, encoded(m, s));
+    const std::string startUp = "   (not in the file: start-up value)\n";
+    struct Case {
+        std::string path;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {withBlock,
+         {"  Torque Converter Teeth         18\n", "  Overdrive                      5\n",
+          "  Momentary Signal               yes\n", "  Slope 1-2                      300\n",
+          "Solenoid table (X energised)\n",
+          "  D 2nd Gear      .   .   .   .   .   .   .   .   X\n"}},
+        {classic,
+         {"  Torque Converter Teeth         16" + startUp,
+          "  Overdrive                      4" + startUp,
+          "  Momentary Signal               no" + startUp,
+          "  Slope 1-2                      250" + startUp,
+          "Solenoid table (X energised; CH9 is not in the file: start-up column)\n",
+          "  D 2nd Gear      .   .   .   .   .   .   .   .   .\n"}},
+    };
+    for (const Case& c : cases) {
+        const CliOutcome o = runCli("show " + c.path);
+        ASSERT_EQ(o.exit, 0) << o.err;
+        for (const std::string& line : c.lines)
+            EXPECT_TRUE(contains(o.out, line)) << c.path << ": " << line << o.out;
+    }
 }
 
 TEST(CliCommands, RefusesWhatItCannotUse) {
