@@ -2,6 +2,7 @@
 #include "app/calibration_session.h"
 
 #include <wx/filedlg.h>
+#include <wx/filefn.h>
 #include <wx/frame.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
@@ -32,7 +33,17 @@ std::optional<std::string> askWithFileDialog(wxWindow* parent, MapFileDialog kin
         parent, title, "", "", "txt files (*.txt)|*.txt",
         save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() == wxID_CANCEL) return std::nullopt;
-    return dialog.GetPath().utf8_string();
+    const std::string chosen = dialog.GetPath().utf8_string();
+    if (!save) return chosen;
+    // The dialog asked about replacing the name as typed; the name the file gets is asked
+    // about here.
+    const std::string path = mapFileSavePath(chosen);
+    if (path != chosen && wxFileExists(wxString::FromUTF8(path)) &&
+        wxMessageBox(wxString::FromUTF8(path + " already exists. Replace it?"), title,
+                     wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, parent) != wxYES) {
+        return std::nullopt;
+    }
+    return path;
 }
 
 CalibrationSession::SaveChangesAnswer askWithMessageDialog(wxWindow* parent) {
@@ -216,7 +227,17 @@ void CalibrationSession::onSaveMapToPc() {
     if (const auto path = askMapPath(MapFileDialog::Save)) saveMapToPc(*path);
 }
 
-bool CalibrationSession::saveMapToPc(const std::string& path) {
+void CalibrationSession::onSaveMap() {
+    if (!tracking()) return;
+    if (!m_saved->filePath().empty()) {
+        saveMapToPc(m_saved->filePath());
+    } else {
+        onSaveMapToPc();
+    }
+}
+
+bool CalibrationSession::saveMapToPc(const std::string& asked) {
+    const std::string path = mapFileSavePath(asked);
     // The masks follow the ticks of the Solenoids page.
     rebuildSolenoidMasks(m_solenoidTable, m_model.solenoids);
     const ControlSettings settings = readControlSettings();
@@ -225,6 +246,7 @@ bool CalibrationSession::saveMapToPc(const std::string& path) {
         case MapFileSave::Failure::None:
             m_saved->saved(captureCalibration(m_model, settings, m_solenoidTable), path);
             m_events.changed();
+            m_runner.showOutcome("Save Map To PC: saved to " + path);
             return true;
         case MapFileSave::Failure::BadField:
             notifier().showMessage(saved.message, saved.caption);

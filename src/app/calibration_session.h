@@ -115,10 +115,14 @@ public:
     bool openBackupCopy(const std::string& path, const std::string& name);
     /** What the title names: the map file, or where an untitled copy came from. */
     std::string titleName() const { return m_saved ? m_saved->titleName() : std::string(); }
-    /** "Save Map To PC": asks for a file, then saveMapToPc. */
+    /** "Save Map To PC As...": asks for a file, then saveMapToPc. */
     void onSaveMapToPc();
-    /** Rebuilds the solenoid masks, checks every field and writes the map file at `path`;
-     *  nothing is written when a field cannot be stored. False when nothing was saved. */
+    /** "Save Map To PC" (Ctrl+S): writes the map file the calibration came from, or asks for
+     *  one when it is untitled. */
+    void onSaveMap();
+    /** Rebuilds the solenoid masks, checks every field and writes the map file at `path`
+     *  (".txt" added when the name has no extension); nothing is written when a field cannot
+     *  be stored. The status bar says where the file went. False when nothing was saved. */
     bool saveMapToPc(const std::string& path);
     /** "Send Map To Chip": checks every field it sends, rebuilds the solenoid masks, takes a
      *  backup when `backups` says so, connects first if needed, then runs every page transfer

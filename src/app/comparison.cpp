@@ -6,6 +6,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app/calibration_session.h"
+#include "app/message_log.h"
 #include "app/tool_tips.h"
 #include "files/map_diff.h"
 #include "files/map_file.h"
@@ -18,8 +19,8 @@ struct Comparison::Compared {
 };
 
 Comparison::Comparison(wxFrame* frame, CalibrationSession& session, const PageList& pages,
-                       const ToolTips& tips)
-    : m_frame(frame), m_session(session), m_pages(pages), m_tips(tips) {}
+                       const ToolTips& tips, MessageLog& status)
+    : m_frame(frame), m_session(session), m_pages(pages), m_tips(tips), m_status(status) {}
 
 Comparison::~Comparison() = default;
 
@@ -65,6 +66,7 @@ void Comparison::stopComparing() {
     setOnGraphs(nullptr);
     clearTints();
     m_compared.reset();
+    m_status.setComparison("");
     m_frame->GetMenuBar()->Enable(XRCID("idMenuStopComparing"), false);
     m_frame->Refresh();
 }
@@ -85,8 +87,8 @@ void Comparison::refresh() {
     for (const auto& page : m_pages) page->markDifferences(differences, m_tips.differenceTips());
     const std::string& path = m_compared->path;
     const std::string name = path.substr(path.find_last_of("/\\") + 1);
-    m_frame->SetStatusText(
-        wxString::FromUTF8("Comparing with " + name + ": " + mapDiffSummary(differences)), 1);
+    // A field of its own: the comparison never replaces the outcome of what the user did.
+    m_status.setComparison("Comparing with " + name + ": " + mapDiffSummary(differences));
 }
 
 void Comparison::clearTints() {

@@ -12,13 +12,15 @@
 class wxFrame;
 class wxMenu;
 class CalibrationSession;
+class MessageLog;
 class ToolTips;
 struct TuningModel;
 
 class Comparison {
 public:
+    /** The comparison's summary goes into `status`'s comparison field. */
     Comparison(wxFrame* frame, CalibrationSession& session, const PageList& pages,
-               const ToolTips& tips);
+               const ToolTips& tips, MessageLog& status);
     ~Comparison();
 
     /** Appends "Compare with map file..." and "Stop comparing" and binds them. */
@@ -46,5 +48,6 @@ private:
     CalibrationSession& m_session;
     const PageList& m_pages;
     const ToolTips& m_tips;
+    MessageLog& m_status;
     std::unique_ptr<Compared> m_compared;
 };

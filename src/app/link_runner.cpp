@@ -6,6 +6,7 @@
 #include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/gauge.h>
+#include <wx/notebook.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -16,14 +17,15 @@
 #include <gtk/gtk.h>
 #endif
 
+#include "app/message_log.h"
 #include "link/connection.h"
 #include "model/notifier.h"
 
 namespace {
 
 // Swallows the user's input (mouse, keys, buttons, menus) while an operation runs, so that no
-// second controller operation can start from a click; paint, timer and progress events pass.
-// Esc and the Cancel control stop the operation.
+// second controller operation can start from a click; paint, timer and progress events pass, and
+// so do page changes of the notebook. Esc and the Cancel control stop the operation.
 class LinkInputFilter : public wxEventFilter {
 public:
     LinkInputFilter(wxWindow* cancelControl, std::function<void()> cancel)
@@ -35,6 +37,9 @@ public:
         if (event.GetEventCategory() != wxEVT_CATEGORY_USER_INPUT) return Event_Skip;
         const wxEventType type = event.GetEventType();
         if (m_cancelControl && event.GetEventObject() == m_cancelControl && type == wxEVT_BUTTON) {
+            return Event_Skip;
+        }
+        if (type == wxEVT_NOTEBOOK_PAGE_CHANGING || type == wxEVT_NOTEBOOK_PAGE_CHANGED) {
             return Event_Skip;
         }
         if ((type == wxEVT_CHAR_HOOK || type == wxEVT_KEY_DOWN) &&
@@ -53,15 +58,21 @@ private:
 // Keeps the toolkit's own input handling (a check box toggling, typing into a field) away from
 // the controls. Unlike disabling the frame this redraws nothing: GTK greys a disabled window,
 // which takes up to 250 ms each way and hides every gauge's fill for the length of a transfer.
+// On GTK every click goes to a 1-pixel window that holds the grab and the focus; where the
+// click was is decided from its screen position (`click`), so a click on a tab or an empty part
+// of a page is never taken for the Cancel control.
 class NativeInputGrab {
 public:
-    // `cancel`, when given, is the one control that still takes the mouse.
-    NativeInputGrab(wxWindow* frame, wxWindow* cancel) {
+    NativeInputGrab(wxWindow* frame, wxWindow* cancel, std::function<void(const wxPoint&)> click)
+        : m_click(std::move(click)) {
 #ifdef __WXGTK__
+        (void)cancel;
         m_sink = new wxWindow(frame, wxID_ANY, wxPoint(0, 0), wxSize(1, 1));
         m_sink->SetFocus();
-        m_grabbed = cancel ? cancel : m_sink;
-        gtk_grab_add(m_grabbed->GetHandle());
+        GtkWidget* widget = m_sink->GetHandle();
+        m_pressed = g_signal_connect(widget, "button-press-event", G_CALLBACK(onPress), this);
+        m_released = g_signal_connect(widget, "button-release-event", G_CALLBACK(onRelease), this);
+        gtk_grab_add(widget);
 #else
         m_disabler = std::make_unique<wxWindowDisabler>(cancel);
         (void)frame;
@@ -69,7 +80,10 @@ public:
     }
     ~NativeInputGrab() {
 #ifdef __WXGTK__
-        gtk_grab_remove(m_grabbed->GetHandle());
+        GtkWidget* widget = m_sink->GetHandle();
+        gtk_grab_remove(widget);
+        g_signal_handler_disconnect(widget, m_pressed);
+        g_signal_handler_disconnect(widget, m_released);
         m_sink->Destroy();
 #endif
     }
@@ -78,11 +92,23 @@ public:
 
 private:
 #ifdef __WXGTK__
+    static gboolean onPress(GtkWidget*, GdkEventButton*, NativeInputGrab*) {
+        return TRUE;
+    }
+    static gboolean onRelease(GtkWidget*, GdkEventButton* event, NativeInputGrab* self) {
+        if (event->button == 1) {
+            self->m_click(
+                wxPoint(static_cast<int>(event->x_root), static_cast<int>(event->y_root)));
+        }
+        return TRUE;
+    }
     wxWindow* m_sink = nullptr;
-    wxWindow* m_grabbed = nullptr;
+    gulong m_pressed = 0;
+    gulong m_released = 0;
 #else
     std::unique_ptr<wxWindowDisabler> m_disabler;
 #endif
+    std::function<void(const wxPoint&)> m_click;
 };
 
 // What the status bar says about the link.
@@ -92,15 +118,6 @@ std::string connectionText(const LinkState& state) {
     }
     if (state.connected) return "Connected to " + state.portName;
     return "Not connected";
-}
-
-// A status bar field shows one line; messages of several lines are joined.
-std::string oneLine(std::string text) {
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) {
-        text.replace(at, 1, " - ");
-    }
-    return text;
 }
 
 }  // namespace
@@ -129,10 +146,14 @@ void LinkRunner::waitFor(const std::string& what, const std::function<bool()>& r
     m_running = Running{what, std::chrono::steady_clock::now(), {}, false, {}};
     m_movedGauges.clear();
     if (!what.empty()) showRunning();
-    if (m_cancel) m_cancel->Show();
+    if (m_cancel) {
+        m_cancel->Show();
+        if (m_log) m_log->layoutFields();
+    }
     {
         wxWindow* focus = wxWindow::FindFocus();
-        NativeInputGrab noNativeInput(m_frame, m_cancel);
+        NativeInputGrab noNativeInput(m_frame, m_cancel,
+                                      [this](const wxPoint& screen) { heldClick(screen); });
         wxGUIEventLoop loop;
         wxEventLoopActivator activate(&loop);
         while (!ready()) {
@@ -142,13 +163,31 @@ void LinkRunner::waitFor(const std::string& what, const std::function<bool()>& r
             wxTheApp->ProcessPendingEvents();
         }
         wxTheApp->ProcessPendingEvents();
-        if (focus && focus != m_frame && !focus->IsBeingDeleted()) focus->SetFocus();
+        // The focus goes back where it was, unless the user turned to another page meanwhile.
+        if (focus && focus != m_frame && !focus->IsBeingDeleted() && focus->IsShownOnScreen()) {
+            focus->SetFocus();
+        } else if (m_notebook) {
+            m_notebook->SetFocus();
+        }
     }
-    if (m_cancel) m_cancel->Hide();
+    if (m_cancel) {
+        m_cancel->Hide();
+        if (m_log) m_log->layoutFields();
+    }
     m_inputBlocked = false;
     // What waited for the operation (a close) runs once the handler that ran it is done.
     for (auto& then : m_whenIdle) m_frame->CallAfter(std::move(then));
     m_whenIdle.clear();
+}
+
+void LinkRunner::heldClick(const wxPoint& screen) {
+    if (m_cancel && m_cancel->IsShownOnScreen() && m_cancel->GetScreenRect().Contains(screen)) {
+        cancel();
+        return;
+    }
+    if (!m_notebook) return;
+    const int tab = m_notebook->HitTest(m_notebook->ScreenToClient(screen));
+    if (tab != wxNOT_FOUND && tab != m_notebook->GetSelection()) m_notebook->SetSelection(tab);
 }
 
 void LinkRunner::cancel() {
@@ -199,7 +238,6 @@ void LinkRunner::finish(const std::string& what, LinkStatus status, const LinkMe
         }
     }
     m_movedGauges.clear();
-    for (const auto& message : messages) m_notifier().showMessage(message.text, message.caption);
     std::string outcome;
     if (!what.empty()) {
         switch (status) {
@@ -217,6 +255,8 @@ void LinkRunner::finish(const std::string& what, LinkStatus status, const LinkMe
         }
     }
     showOutcome(outcome);
+    // The messages need no answer: they follow the outcome in the status bar and the list.
+    for (const auto& message : messages) m_notifier().showMessage(message.text, message.caption);
 }
 
 void LinkRunner::onProgress(const Progress& progress) {
@@ -274,5 +314,10 @@ void LinkRunner::showConnection() {
 
 void LinkRunner::showOutcome(const std::string& outcome) {
     showConnection();
-    if (!outcome.empty()) m_frame->SetStatusText(wxString::FromUTF8(oneLine(outcome)), 1);
+    if (outcome.empty()) return;
+    if (m_log) {
+        m_log->outcome(outcome);
+    } else {
+        m_frame->SetStatusText(wxString::FromUTF8(statusLine(outcome)), 1);
+    }
 }

@@ -12,9 +12,13 @@
 #include "link/link_worker.h"
 #include "link/operation_progress.h"
 
+class wxPoint;
+
 class wxFrame;
 class wxWindow;
+class MessageLog;
 class Notifier;
+class wxNotebook;
 
 class LinkRunner {
 public:
@@ -43,6 +47,10 @@ public:
     /** The status bar's "Cancel" control: shown while an operation runs, and the one control
      *  that takes a click meanwhile. */
     void setCancelControl(wxWindow* control);
+    /** Where outcomes go: the status bar's outcome field and the session's message list. */
+    void setMessageLog(MessageLog* log) { m_log = log; }
+    /** The notebook whose tabs still change pages while an operation holds the input off. */
+    void setNotebook(wxNotebook* notebook) { m_notebook = notebook; }
     /** A line the status bar adds to the running operation's progress. */
     void setRunningNote(const std::string& note);
     /** Runs `then` once no operation runs: at once, or after the running one ended. */
@@ -65,12 +73,16 @@ public:
 
     /** Shows the link's state in the status bar's first field. */
     void showConnection();
-    /** Shows the connection state and, when not empty, an outcome in the second field. */
+    /** Shows the connection state and, when not empty, an outcome in the second field (kept in
+     *  the message list). */
     void showOutcome(const std::string& outcome);
 
 private:
     SubmitOptions submitOptions();
     void waitFor(const std::string& what, const std::function<bool()>& ready);
+    /** A click at `screen` while the input is held off: Cancel stops the operation, a notebook
+     *  tab shows its page, anything else is ignored. */
+    void heldClick(const wxPoint& screen);
     /** The running operation's name and progress in the status bar. */
     void showRunning();
     void finish(const std::string& what, LinkStatus status, const LinkMessages& messages);
@@ -82,6 +94,8 @@ private:
     std::function<Notifier&()> m_notifier;
     bool m_inputBlocked = false;
     wxWindow* m_cancel = nullptr;
+    wxNotebook* m_notebook = nullptr;
+    MessageLog* m_log = nullptr;
     /** The operation running: its name, start, the share done and whether the user stopped
      *  it. */
     struct Running {

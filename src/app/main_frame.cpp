@@ -2,11 +2,14 @@
 #include "app/main_frame.h"
 
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
+#include <wx/scrolwin.h>
 #include <wx/settings.h>
+#include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/xrc/xmlres.h>
@@ -22,6 +25,7 @@
 #include "app/edit_history_controller.h"
 #include "app/link_runner.h"
 #include "app/live_session.h"
+#include "app/message_log.h"
 #include "app/page_shortcuts.h"
 #include "app/page_table.h"
 #include "app/replay_controller.h"
@@ -40,11 +44,21 @@
 #include "pages/solenoids_page.h"
 #include "version.h"
 
-void MessageBoxNotifier::showMessage(const std::string& text, const std::string& caption) {
+void WindowNotifier::showMessage(const std::string& text, const std::string& caption) {
+    m_log.warning(text, caption);
+}
+
+void WindowNotifier::showRequested(const std::string& text, const std::string& caption) {
     wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption), wxOK | wxCENTRE);
 }
 
 namespace {
+
+// What a page's layout needs: the page area a 937 x 750 notebook leaves under its tabs. A
+// smaller window scrolls the page.
+const wxSize kPageLayoutSize(931, 714);
+// The smallest window: still a usable part of a page with its scroll bars.
+const wxSize kMinimumClientSize(640, 420);
 
 const char kLicence[] =
     "This program is free software: you can redistribute it and/or modify it under the terms of "
@@ -102,6 +116,15 @@ public:
 
 }  // namespace
 
+void fitToScreen(wxTopLevelWindow* window) {
+    const int display = wxDisplay::GetFromWindow(window);
+    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea();
+    const wxSize size = window->GetSize();
+    if (size.x <= area.width && size.y <= area.height) return;
+    window->SetSize(std::min(size.x, area.width), std::min(size.y, area.height));
+    window->Move(area.GetPosition());
+}
+
 wxPanel* loadPageLayout(wxWindow* notebook, const NotebookPage& page) {
     wxPanel* panel = wxXmlResource::Get()->LoadPanel(notebook, page.panel);
     if (!panel) {
@@ -114,7 +137,10 @@ wxPanel* loadPageLayout(wxWindow* notebook, const NotebookPage& page) {
 
 gearBoxControllerFrame::gearBoxControllerFrame(wxWindow* parent, wxWindowID id,
                                                const FrameOptions& options)
-    : m_runner(std::make_unique<LinkRunner>(this, notifierRef())),
+    : m_messages(std::make_unique<MessageLog>(this, 1)),
+      m_windowNotifier(std::make_unique<WindowNotifier>(*m_messages)),
+      m_notifier(m_windowNotifier.get()),
+      m_runner(std::make_unique<LinkRunner>(this, notifierRef())),
       m_session(std::make_unique<CalibrationSession>(this, *m_runner, m_pages, linkAccess())),
       liveTimer(this, XRCID("liveTimer")) {
     Create(parent, id, wxString("Quorvex Transmission Controller V") + kProgramVersion,
@@ -129,10 +155,12 @@ gearBoxControllerFrame::gearBoxControllerFrame(wxWindow* parent, wxWindowID id,
     buildMenus();
     buildStatusBar();
     buildCancelControl();
-    // The notebook gets the whole 937 x 750 client area, the menu bar and the status bar come
-    // on top of it; the smallest window still leaves the pages 750 px less the menu bar.
-    SetClientSize(937, 750);
-    SetMinSize(wxSize(973, 750 + m_statusBar->GetSize().y));
+    // The notebook gets the whole 973 x 750 client area (wide enough for every tab), the menu
+    // bar and the status bar come on top of it; on a screen too small for that (a 1366 x 768
+    // laptop) the window takes the screen's work area and the pages scroll.
+    SetClientSize(973, 750);
+    SetMinClientSize(kMinimumClientSize);
+    fitToScreen(this);
 
     // The window has about a thousand controls and none handles idle or update-UI events;
     // sending those to every control after each event (every timer tick) cost more CPU than
@@ -170,6 +198,9 @@ gearBoxControllerFrame::gearBoxControllerFrame(wxWindow* parent, wxWindowID id,
     // The start-up calibration counts as saved.
     m_session->startTracking();
     m_history->refreshEditState();
+    // The window opens with the focus on the tabs, not in a field, so the page shortcuts work
+    // from the first key.
+    CallAfter([this] { m_notebook->SetFocus(); });
     m_frameReady = true;
 }
 
@@ -183,13 +214,26 @@ void gearBoxControllerFrame::buildPages(const FrameOptions& options) {
     m_notebook = new PageNotebook(this, XRCID("ID_NOTEBOOK1"), wxDefaultPosition, wxSize(720, 660),
                                   0, "ID_NOTEBOOK1");
     m_notebook->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
+    std::vector<wxWindow*> panels;
     for (const NotebookPage& page : kNotebookPages) {
-        wxPanel* panel = loadPageLayout(m_notebook, page);
-        m_notebook->AddPage(panel, page.tab, false);
+        // Each layout sits in a window of its own that scrolls when the window is smaller than
+        // the layout, so that the window fits a small laptop screen.
+        auto* scroller =
+            new wxScrolledWindow(m_notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                 wxHSCROLL | wxVSCROLL, wxString("ID_SCROLL_") + page.panel);
+        scroller->SetBackgroundColour(m_notebook->GetBackgroundColour());
+        wxPanel* panel = loadPageLayout(scroller, page);
         fitLabelsToFonts(panel);
+        panel->SetMinSize(kPageLayoutSize);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(panel, 1, wxEXPAND);
+        scroller->SetSizer(sizer);
+        scroller->SetScrollRate(16, 16);
+        m_notebook->AddPage(scroller, page.tab, false);
+        panels.push_back(panel);
     }
 
-    auto page = [this](PageIndex index) { return m_notebook->GetPage(index); };
+    auto page = [&panels](PageIndex index) { return panels.at(index); };
     MainSetupActions actions;
     actions.connect = [this] { connectToController(); };
     actions.disconnect = [this] { disconnect(); };
@@ -233,7 +277,7 @@ void gearBoxControllerFrame::buildParts() {
         std::make_unique<LiveSession>(*m_runner, m_pages, *m_graph, m_notebook, m_session->model());
     m_replay = std::make_unique<ReplayController>(this, *m_live, *m_graph, notifierRef());
     m_live->setReplay(m_replay.get());
-    m_comparison = std::make_unique<Comparison>(this, *m_session, m_pages, m_toolTips);
+    m_comparison = std::make_unique<Comparison>(this, *m_session, m_pages, m_toolTips, *m_messages);
     m_shortcuts = std::make_unique<PageShortcuts>(this, m_notebook, *m_runner);
 
     CalibrationSession::Events events;
@@ -251,8 +295,6 @@ void gearBoxControllerFrame::buildParts() {
 }
 
 namespace {
-constexpr int kOutcomeField = 1;
-
 #ifdef __WXGTK__
 // The status bar GTK builds draws itself and, after each new text, repaints the whole window at
 // once. A replay writes its position there on every tick; the field is repainted with the rest
@@ -286,41 +328,37 @@ wxStatusBar* gearBoxControllerFrame::OnCreateStatusBar(int number, long style, w
 }
 
 void gearBoxControllerFrame::buildStatusBar() {
-    m_statusBar = CreateStatusBar(3, wxSTB_DEFAULT_STYLE, XRCID("ID_STATUSBAR1"), "ID_STATUSBAR1");
-    // Connection on the left, the last operation's outcome, then whether the controller holds
-    // the window's calibration.
-    // The controller's field takes its longest text ("Controller: not known") with room for
-    // GTK's field padding and the size grip.
-    const int controllerWidth = m_statusBar->GetTextExtent("Controller: not known").x +
-                                16 * m_statusBar->GetTextExtent("M").x;
-    const int widths[] = {-2, -3, controllerWidth};
-    m_statusBar->SetStatusWidths(3, widths);
+    m_statusBar =
+        CreateStatusBar(3, wxSTB_SIZEGRIP | wxSTB_ELLIPSIZE_END | wxFULL_REPAINT_ON_RESIZE,
+                        XRCID("ID_STATUSBAR1"), "ID_STATUSBAR1");
+    m_messages->layoutFields();
 }
 
 void gearBoxControllerFrame::buildCancelControl() {
-    // "Cancel" at the right end of the outcome field, shown while an operation runs.
+    // "Cancel" in the field at the right of the status bar, shown while an operation runs, so
+    // that it never covers the text of the running operation.
     auto* control = new wxButton(m_statusBar, XRCID("ID_BUTTON_CANCEL_OPERATION"), "Cancel",
                                  wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
                                  wxDefaultValidator, "ID_BUTTON_CANCEL_OPERATION");
-    auto place = [this, control] {
-        wxRect field;
-        if (!m_statusBar->GetFieldRect(kOutcomeField, field)) return;
-        const wxSize size(control->GetBestSize().x, field.height);
-        control->SetSize(field.GetRight() - size.x, field.y, size.x, size.y);
-    };
-    place();
-    m_statusBar->Bind(wxEVT_SIZE, [place](wxSizeEvent& event) {
-        place();
+    m_statusBar->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        m_messages->layoutFields();
         event.Skip();
     });
+    m_messages->setCancelControl(control);
     m_runner->setCancelControl(control);
+    m_runner->setMessageLog(m_messages.get());
+    m_runner->setNotebook(m_notebook);
+    m_messages->layoutFields();
 }
 
 void gearBoxControllerFrame::buildMenus() {
     auto* file = new wxMenu;
-    file->Append(XRCID("idMenuQuit"), "Quit", "Quit the application");
-    file->Append(XRCID("idMenuOpenMap"), "Open Map from PC");
-    file->Append(XRCID("idMenuSaveMap"), "Save Map To PC");
+    file->Append(XRCID("idMenuQuit"), "Quit\tCtrl+Q", "Quit the application");
+    file->Append(XRCID("idMenuOpenMap"), "Open Map from PC...\tCtrl+O");
+    file->Append(XRCID("idMenuSave"), "Save Map To PC\tCtrl+S",
+                 "Write the map file the calibration came from, or ask for one");
+    file->Append(XRCID("idMenuSaveMap"), "Save Map To PC As...\tCtrl+Shift+S",
+                 "Write the calibration to a map file you choose");
     m_comparison->appendMenuItems(file);
     file->Append(XRCID("idMenuLoadFromChip"), "Load Map From Chip");
     file->Append(XRCID("idMenuSendToChip"), "Send Map To Chip");
@@ -336,8 +374,13 @@ void gearBoxControllerFrame::buildMenus() {
     auto* disclaimer = new wxMenu;
     disclaimer->Append(XRCID("idMenuDisclaimer"), "Disclaimer");
 
+    auto* view = new wxMenu;
+    view->Append(XRCID("idMenuMessages"), "Messages",
+                 "The outcomes and warnings of this session, with their times");
+
     auto* bar = new wxMenuBar;
     bar->Append(file, "&File");
+    bar->Append(view, "&View");
     bar->Append(support, "Support");
     bar->Append(disclaimer, "Disclaimer");
     m_history->appendMenu(bar);
@@ -360,6 +403,8 @@ void gearBoxControllerFrame::bindEvents() {
     onMenu("idMenuLoadFromChip", [this] { m_session->onLoadMapFromChip(); });
     onMenu("idMenuOpenMap", [this] { m_session->onOpenMapFromPc(); });
     onMenu("idMenuSaveMap", [this] { m_session->onSaveMapToPc(); });
+    onMenu("idMenuSave", [this] { m_session->onSaveMap(); });
+    onMenu("idMenuMessages", [this] { m_messages->showWindow(); });
     onMenu("idMenuWebsite", [this] { onWebsite(); });
     onMenu("idMenuDisclaimer", [this] { onDisclaimer(); });
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
@@ -480,17 +525,20 @@ PortPicker& gearBoxControllerFrame::portPicker() {
 
 void gearBoxControllerFrame::onEnableTips(bool enable) {
     m_toolTips.enable(enable);
+    // Switching tips gives every control its layout tip back or takes it: the compared
+    // values' tips are put back on the marked fields.
+    if (m_comparison) m_comparison->refresh();
 }
 
 void gearBoxControllerFrame::onWebsite() {
-    m_notifier->showMessage("Download tutorials, manuals and the latest software at our website. ",
-                            websiteAddress());
+    m_notifier->showRequested(
+        "Download tutorials, manuals and the latest software at our website. ", websiteAddress());
 }
 
 void gearBoxControllerFrame::onAbout() {
-    m_notifier->showMessage(std::string("tcu-tuner ") + TCU_VERSION + "\n\n" + kLicence, "About");
+    m_notifier->showRequested(std::string("tcu-tuner ") + TCU_VERSION + "\n\n" + kLicence, "About");
 }
 
 void gearBoxControllerFrame::onDisclaimer() {
-    m_notifier->showMessage(kDisclaimer, "DISCLAIMER");
+    m_notifier->showRequested(kDisclaimer, "DISCLAIMER");
 }

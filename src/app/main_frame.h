@@ -17,6 +17,7 @@
 #include "pages/page.h"
 
 class wxNotebook;
+class wxTopLevelWindow;
 class wxPanel;
 class wxStatusBar;
 class wxBookCtrlEvent;
@@ -28,6 +29,7 @@ class EditHistoryController;
 class GraphPage;
 class LinkRunner;
 class LiveSession;
+class MessageLog;
 class MainSetupPage;
 class PageShortcuts;
 class PortPicker;
@@ -35,10 +37,16 @@ class ReplayController;
 struct GraphPageLink;
 struct NotebookPage;
 
-/** Message boxes for the window; tests swap in a RecordingNotifier. */
-class MessageBoxNotifier : public Notifier {
+/** The window's messages: those that need no answer go to the message log and the status bar,
+ *  text the user asked for opens in a box. Tests swap in a RecordingNotifier. */
+class WindowNotifier : public Notifier {
 public:
+    explicit WindowNotifier(MessageLog& log) : m_log(log) {}
     void showMessage(const std::string& text, const std::string& caption) override;
+    void showRequested(const std::string& text, const std::string& caption) override;
+
+private:
+    MessageLog& m_log;
 };
 
 struct FrameOptions {
@@ -50,6 +58,8 @@ struct FrameOptions {
 /** Loads a page's layout into `notebook`. A layout that does not load is a broken build: the
  *  program stops with a message naming the page rather than show an empty page. */
 wxPanel* loadPageLayout(wxWindow* notebook, const NotebookPage& page);
+/** Shrinks `window` to the work area of its screen when it is larger, and moves it there. */
+void fitToScreen(wxTopLevelWindow* window);
 
 class gearBoxControllerFrame : public wxFrame {
 public:
@@ -67,8 +77,12 @@ public:
     PageShortcuts& shortcuts() { return *m_shortcuts; }
 
     Notifier& notifier() { return *m_notifier; }
+    /** The session's outcomes and warnings (View / "Messages"). */
+    MessageLog& messages() { return *m_messages; }
     /** Replaces where messages go (tests record them instead of showing boxes). */
-    void setNotifier(Notifier* notifier) { m_notifier = notifier ? notifier : &m_messageBoxes; }
+    void setNotifier(Notifier* notifier) {
+        m_notifier = notifier ? notifier : m_windowNotifier.get();
+    }
     wxNotebook* notebook() const { return m_notebook; }
     wxStatusBar* statusBar() const { return m_statusBar; }
     /** The pages in tab order. */
@@ -117,8 +131,9 @@ private:
     std::function<Notifier&()> notifierRef();
     void onNotebookPageChanged(wxBookCtrlEvent& event);
 
-    MessageBoxNotifier m_messageBoxes;
-    Notifier* m_notifier = &m_messageBoxes;
+    std::unique_ptr<MessageLog> m_messages;
+    std::unique_ptr<WindowNotifier> m_windowNotifier;
+    Notifier* m_notifier = nullptr;
     /** Selection and drag state shared by every graph panel, as the graphs share one pick. */
     GraphEditState m_graphEdit;
     ToolTips m_toolTips;

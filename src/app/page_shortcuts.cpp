@@ -24,10 +24,9 @@ const struct {
 
 PageShortcuts::PageShortcuts(wxFrame* frame, wxNotebook* notebook, const LinkRunner& runner)
     : m_frame(frame), m_notebook(notebook), m_runner(runner) {
-    // The key still goes on to the control that has the focus.
+    // A shortcut is used up; any other key goes on to the control that has the focus.
     m_frame->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-        keyDown(event.GetKeyCode(), event.GetModifiers());
-        event.Skip();
+        if (!keyDown(event.GetKeyCode(), event.GetModifiers())) event.Skip();
     });
 }
 
@@ -42,8 +41,13 @@ bool PageShortcuts::keyDown(int keyCode, int modifiers) {
     if ((modifiers & (wxMOD_CONTROL | wxMOD_ALT | wxMOD_META)) != 0 || !enabled()) return false;
     for (const auto& shortcut : kPageShortcuts) {
         if (keyCode != shortcut.key && keyCode != shortcut.key - 'A' + 'a') continue;
-        // Selecting raises the page-change event, as a click on the tab does.
+        // The focus rests on the tabs: a page coming to the front hands the focus to its first
+        // field when the focus was inside the page before, and the next shortcut letter would
+        // then be typed into that field. Selecting raises the page-change event, as a click on
+        // the tab does.
+        m_notebook->SetFocus();
         if (m_notebook->GetSelection() != shortcut.page) m_notebook->SetSelection(shortcut.page);
+        m_notebook->SetFocus();
         return true;
     }
     return false;

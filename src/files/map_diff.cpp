@@ -271,6 +271,11 @@ public:
                                 formatInt(channel),
                             tickValue(m_a.solenoids.isSet(r, channel)),
                             tickValue(m_b.solenoids.isSet(r, channel)));
+                        if (!items.empty() && items.back().solenoidChannel == 0 &&
+                            items.back().group == G::SolenoidTable) {
+                            items.back().solenoidRow = row;
+                            items.back().solenoidChannel = channel;
+                        }
                     }
                 }
                 break;

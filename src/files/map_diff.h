@@ -33,6 +33,9 @@ struct MapDiffItem {
     std::string control;
     /** The setting (settings only; nullptr for points and solenoid cells). */
     const FieldRow* field = nullptr;
+    /** A solenoid cell's row (a SolenoidRow) and channel 1..9; -1 and 0 for the rest. */
+    int solenoidRow = -1;
+    int solenoidChannel = 0;
 };
 
 /** Every item of the map file whose stored value differs between A and B, in file order. The

@@ -360,6 +360,14 @@ std::vector<uint8_t> savedMapFileBytes(const TuningModel& model, const ControlSe
     return bytes;
 }
 
+std::string mapFileSavePath(const std::string& path) {
+    const size_t nameStart = path.find_last_of("/\\") + 1;
+    const std::string name = path.substr(nameStart);
+    // A leading dot makes a hidden file, not an extension.
+    if (name.empty() || name.find('.', 1) != std::string::npos) return path;
+    return path + ".txt";
+}
+
 MapFileSave saveMapFile(const std::string& path, const TuningModel& model,
                         const ControlSettings& settings) {
     MapFileSave out;

@@ -79,6 +79,10 @@ struct MapFileSave {
     bool ok() const { return failure == Failure::None; }
 };
 
+/** The path a map file is saved under: `path` with ".txt" added when its file name has no
+ *  extension, so that the open dialog, which lists ".txt" files, shows it. */
+std::string mapFileSavePath(const std::string& path);
+
 /** encodeMapFile, then writes the bytes to `path` through a temporary file in the same folder
  *  that replaces the target only once complete. On BadField nothing is written; on CannotWrite
  *  ("Cannot save current contents in file '<path>'." and the system's reason on the next line)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Messages to the user go through one interface: the window shows a message box,
-// the CLI prints, tests record.
+// Messages to the user go through one interface: the window lists them and shows the newest in
+// its status bar, the CLI prints, tests record.
 
 #include <string>
 #include <vector>
@@ -9,8 +9,13 @@
 class Notifier {
 public:
     virtual ~Notifier() = default;
-    /** Shows `text` with `caption` and a single OK button; returns when the user has seen it. */
+    /** A message that needs no answer (a warning, an error, what a step found): the window
+     *  shows it without stopping the user. */
     virtual void showMessage(const std::string& text, const std::string& caption) = 0;
+    /** Text the user asked to read (About, the disclaimer): the window opens it in a box. */
+    virtual void showRequested(const std::string& text, const std::string& caption) {
+        showMessage(text, caption);
+    }
 };
 
 /** Keeps every message; used by tests and by headless callers that report afterwards. */

@@ -59,7 +59,7 @@ GraphPage::GraphPage(wxWindow* page, GraphPageLink link)
     : Page(page),
       m_link(std::move(link)),
       m_page(page),
-      m_notebook(page->GetParent()),
+      m_notebook(notebookOf(page)),
       m_errLogPage(findControl<wxWindow>(m_notebook, "ID_PANEL49")),
       m_start(findControl<wxButton>(page, "ID_BUTTON16")),
       m_clear(findControl<wxButton>(page, "ID_BUTTON34")),
@@ -283,7 +283,7 @@ void GraphPage::noteGap(unsigned long long lostOnLine, unsigned long long notTak
 
 bool GraphPage::inFront() const {
     const auto* book = dynamic_cast<wxBookCtrlBase*>(m_notebook);
-    return !book || book->GetCurrentPage() == m_page;
+    return !book || book->GetCurrentPage() == notebookPageOf(m_page);
 }
 
 void GraphPage::flushLog() {

@@ -144,19 +144,24 @@ void Page::tintDifferences(const std::vector<MapDiffItem>& differences,
                            const DifferenceTips& tips) {
     for (const MapDiffItem& d : differences) {
         // The differences name the settings of every page; this page marks its own.
-        wxWindow* field = d.field ? settingControl(*d.field) : nullptr;
-        if (!field) continue;
-        m_tinted.push_back({field, field->UseBgCol(), field->GetBackgroundColour()});
-        field->SetBackgroundColour(kDifferentField);
-        if (tips.shown) {
-            wxString tip = "Compared file: " + wxString::FromUTF8(d.valueB);
-            if (const auto layout = tips.layout.find(field); layout != tips.layout.end()) {
-                tip += "\n\n" + layout->second;
-            }
-            field->SetToolTip(tip);
+        if (wxWindow* field = d.field ? settingControl(*d.field) : nullptr) {
+            tintControl(field, d.valueB, tips);
         }
-        field->Refresh();
     }
+}
+
+void Page::tintControl(wxWindow* control, const std::string& comparedValue,
+                       const DifferenceTips& tips) {
+    m_tinted.push_back({control, control->UseBgCol(), control->GetBackgroundColour()});
+    control->SetBackgroundColour(kDifferentField);
+    // The compared value is in the tip whether user tips are on or not: the tint alone does not
+    // say what the other file holds.
+    wxString tip = "Compared file: " + wxString::FromUTF8(comparedValue);
+    if (const auto layout = tips.layout.find(control); tips.shown && layout != tips.layout.end()) {
+        tip += "\n\n" + layout->second;
+    }
+    control->SetToolTip(tip);
+    control->Refresh();
 }
 
 void Page::clearDifferences(const DifferenceTips& tips) {

@@ -146,6 +146,9 @@ protected:
     /** The tinting of markDifferences for pages whose fields are compared: every difference
      *  that names a control of this page. */
     void tintDifferences(const std::vector<MapDiffItem>& differences, const DifferenceTips& tips);
+    /** Tints one control, its tool tip naming the compared file's value. */
+    void tintControl(wxWindow* control, const std::string& comparedValue,
+                     const DifferenceTips& tips);
 
 private:
     /** A tinted field and the background it had. */

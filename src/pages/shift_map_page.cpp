@@ -104,7 +104,7 @@ ShiftMapPage::ShiftMapPage(wxWindow* page, TuningModel& model, const ShiftMapCon
       m_transfer(findControl<wxButton>(page, names.transfer)),
       m_gauge(findControl<wxGauge>(page, names.gauge)) {
     // The other shift-map page and Main Setup live in the same notebook.
-    wxWindow* notebook = page->GetParent();
+    wxWindow* notebook = notebookOf(page);
     const ShiftMapControls& other =
         names.kind == ShiftMapKind::Economy ? kSportMapControls : kEconomyMapControls;
     for (size_t i = 0; i < m_speedLabels.size(); ++i) {

@@ -5,6 +5,7 @@
 #include <wx/checkbox.h>
 #include <wx/gauge.h>
 
+#include "files/map_diff.h"
 #include "model/tuning_model.h"
 #include "pages/pwm_layout.h"
 #include "pages/xrc_lookup.h"
@@ -58,4 +59,17 @@ void SolenoidsPage::refreshFromState() {
         }
     }
     for (int ch = 6; ch <= 9; ++ch) applyPwmPageState(m_pwmPage, ch, m_table.pwmPage(ch));
+}
+
+void SolenoidsPage::markDifferences(const std::vector<MapDiffItem>& differences,
+                                    const DifferenceTips& tips) {
+    for (const MapDiffItem& d : differences) {
+        if (d.solenoidRow < 0 || d.solenoidRow >= solenoidRowCount || d.solenoidChannel < 1 ||
+            d.solenoidChannel > solenoidChannelCount) {
+            continue;
+        }
+        if (wxCheckBox* cell = m_cells[d.solenoidRow][d.solenoidChannel - 1]) {
+            tintControl(cell, d.valueB, tips);
+        }
+    }
 }

@@ -29,6 +29,9 @@ public:
     void refreshFromState();
     void showCalibration() override { refreshFromState(); }
     void showSolenoidTable() override { refreshFromState(); }
+    /** Tints every cell, CH9 included, whose tick differs from the compared file's. */
+    void markDifferences(const std::vector<MapDiffItem>& differences,
+                         const DifferenceTips& tips) override;
 
 private:
     void onCellClicked(SolenoidRow row, int channel, wxCommandEvent& event);
