@@ -72,8 +72,9 @@ bool transferOilCompensation(LinkContext& context, const TuningModel& model);
 bool clearErrorCodes(LinkContext& context);
 
 /** "Send Map To Chip": A650E, Main Setup, Solenoids, economy, sport, PWM 6 to 9, RPM map, each
- *  in its own programming-mode stretch, setting every transfer gauge (the selector gauges to the
- *  same fraction of their range) to 10, 20, 40, 80 and 0 between them. The fields are checked
- *  before anything is sent; a failure ends the sequence. */
+ *  in its own programming-mode stretch, each a named step. The page gauges of these transfers
+ *  show the share of the whole operation (LinkContext::shareGauges); the live read-out gauges
+ *  are left alone. The fields are checked before anything is sent; a failure ends the
+ *  sequence. */
 bool sendAllToController(LinkContext& context, const TuningModel& model,
                          const ControlSettings& settings);
