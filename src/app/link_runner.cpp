@@ -260,7 +260,11 @@ void LinkRunner::onProgress(const Progress& progress) {
         }
     }
     if (!m_inputBlocked) return;
-    if (progress.over) m_running.over = true;
+    if (progress.over) {
+        m_running.over = true;
+        showShare();
+        return;
+    }
     showShare();
     if (!m_running.what.empty()) showRunning();
     keepTicking();

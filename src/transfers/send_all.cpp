@@ -11,14 +11,6 @@
 
 namespace {
 
-// The page gauges of the transfers the send runs. Each shows the share of the whole send, as
-// the status bar does, so whichever page is visible shows how far it got. "Calibrate TPS" and
-// the selector gauges show readings of the controller's inputs: a send leaves them alone.
-std::vector<std::string> sendAllGauges() {
-    return {gauges::kA650e, gauges::kMainSetup, gauges::kSolenoids, gauges::kEconomy,
-            gauges::kSport, gauges::kPwm,       gauges::kRpmShift};
-}
-
 const std::string kSendAll = "Send Map To Chip";
 
 std::string within(const std::string& step) {
@@ -26,6 +18,12 @@ std::string within(const std::string& step) {
 }
 
 }  // namespace
+
+std::vector<std::string> sendAllGauges() {
+    // "Calibrate TPS" and the selector gauges show readings of the controller's inputs.
+    return {gauges::kA650e, gauges::kMainSetup, gauges::kSolenoids, gauges::kEconomy,
+            gauges::kSport, gauges::kPwm,       gauges::kRpmShift};
+}
 
 bool sendAllToController(LinkContext& context, const TuningModel& model,
                          const ControlSettings& settings) {

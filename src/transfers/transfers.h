@@ -20,6 +20,9 @@
 // Connecting first when not connected is the caller's step, as is rebuilding the solenoid masks
 // from the Solenoids page before transferSolenoids or sendAllToController.
 
+#include <string>
+#include <vector>
+
 #include "link/link_worker.h"
 #include "model/control_settings.h"
 #include "model/tuning_model.h"
@@ -70,6 +73,10 @@ bool transferOilCompensation(LinkContext& context, const TuningModel& model);
 
 /** "Clear Codes": 0 into the five error flags. */
 bool clearErrorCodes(LinkContext& context);
+
+/** The page gauges of the transfers Send Map To Chip runs: each shows the share of the whole
+ *  send, as the status bar does, so whichever page is visible shows how far it got. */
+std::vector<std::string> sendAllGauges();
 
 /** "Send Map To Chip": A650E, Main Setup, Solenoids, economy, sport, PWM 6 to 9, RPM map, each
  *  in its own programming-mode stretch, each a named step. The page gauges of these transfers
