@@ -8,7 +8,8 @@
 //    the first 150 ms, in which the window waits for short operations to end on their own.
 // BM_SendMapToChipProgress samples the status bar every 100 ms during the same send:
 //  - text_changes_per_s and max_text_gap_ms: how often the text changed and the longest time
-//    it stayed the same (goal: at least twice a second);
+//    it stayed the same (goal: at least twice a second while bytes move; the line is idle
+//    in the pauses the controller needs), and when that stretch ended;
 //  - max_share_error_pct: the largest difference between the share the text shows and the
 //    bytes that had crossed the line both ways (what the controller received and sent) over
 //    those of the whole operation.
@@ -34,6 +35,7 @@
 #include "app/app.h"
 #include "app/backup_controller.h"
 #include "app/calibration_session.h"
+#include "app/link_runner.h"
 #include "app/main_frame.h"
 #include "app/page_table.h"
 #include "link/memory_layout.h"
@@ -106,10 +108,16 @@ std::string scratchFolder() {
     return scratch;
 }
 
-tcusim::SimOptions pacedLine() {
+// A simulated controller paced at 9600 baud, started; null, with the benchmark skipped, when it
+// could not start.
+std::unique_ptr<tcusim::PtySimulator> pacedController(benchmark::State& state) {
     tcusim::SimOptions options;
     options.baud = kBaud;
-    return options;
+    auto sim = std::make_unique<tcusim::PtySimulator>(options);
+    std::string error;
+    if (sim->start(&error)) return sim;
+    state.SkipWithError(error.c_str());
+    return nullptr;
 }
 
 // A window on the simulator's port whose messages go to `messages`.
@@ -145,12 +153,9 @@ void BM_SendMapToChipAt9600Baud(benchmark::State& state) {
     const bool changesOnly = state.range(0) == 1;
     const std::string scratch = scratchFolder();
     for (auto _ : state) {
-        tcusim::PtySimulator sim(pacedLine());
-        std::string error;
-        if (!sim.start(&error)) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
+        const auto controller = pacedController(state);
+        if (!controller) return;
+        tcusim::PtySimulator& sim = *controller;
         RecordingNotifier messages;
         gearBoxControllerFrame* frame = windowOn(sim, messages, scratch);
         frame->backups().setBackupBeforeSend(!changesOnly);
@@ -242,12 +247,9 @@ void BM_SendMapToChipProgress(benchmark::State& state) {
     ensureToolkit();
     const std::string scratch = scratchFolder();
     for (auto _ : state) {
-        tcusim::PtySimulator sim(pacedLine());
-        std::string error;
-        if (!sim.start(&error)) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
+        const auto controller = pacedController(state);
+        if (!controller) return;
+        tcusim::PtySimulator& sim = *controller;
         RecordingNotifier messages;
         gearBoxControllerFrame* frame = windowOn(sim, messages, scratch);
         // One operation: the send reads the controller before and after itself.
@@ -278,12 +280,15 @@ void BM_SendMapToChipProgress(benchmark::State& state) {
             static_cast<long long>(sim.receivedCount()) + sim.sentBytes() - before;
 
         int changes = 0;
-        double lastChange = 0, maxGap = 0, maxError = 0;
+        double lastChange = 0, maxGap = 0, maxGapEnd = 0, maxError = 0;
         for (std::size_t i = 0; i < samples.size(); ++i) {
             const ProgressSample& s = samples[i];
             if (i > 0 && s.text != samples[i - 1].text) {
                 ++changes;
-                maxGap = std::max(maxGap, s.at - lastChange);
+                if (s.at - lastChange > maxGap) {
+                    maxGap = s.at - lastChange;
+                    maxGapEnd = s.at;
+                }
                 lastChange = s.at;
             }
             const int shown = shownPercent(s.text);
@@ -295,6 +300,7 @@ void BM_SendMapToChipProgress(benchmark::State& state) {
         state.counters["samples"] = static_cast<double>(samples.size());
         state.counters["text_changes_per_s"] = changes / wall;
         state.counters["max_text_gap_ms"] = maxGap * 1000;
+        state.counters["max_text_gap_ends_at_s"] = maxGapEnd;
         state.counters["max_share_error_pct"] = maxError;
         state.counters["line_bytes"] = static_cast<double>(total);
         const std::string outcome = frame->GetStatusBar()->GetStatusText(1).utf8_string();
