@@ -190,6 +190,51 @@ void ProgressBar::clear() {
 
 // ---------------------------------------------------------------------------------------------
 
+OperationBar::~OperationBar() {
+    clear();
+}
+
+void OperationBar::operator()(const Progress& progress) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_progress.take(progress);
+    draw();
+}
+
+void OperationBar::follow(const LinkContext& context) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_ticker.joinable() || m_done) return;
+    m_ticker = std::thread([this, &context] {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_wake.wait_for(lock, std::chrono::milliseconds(200), [this] { return m_done; })) {
+            m_progress.lineAt(context.onLine());
+            draw();
+        }
+    });
+}
+
+void OperationBar::clear() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_done = true;
+    }
+    m_wake.notify_all();
+    if (m_ticker.joinable()) m_ticker.join();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bar.clear();
+}
+
+void OperationBar::draw() {
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+    std::string note = m_progress.step();
+    const long left = m_progress.secondsLeft(elapsed);
+    if (left >= 0)
+        note += (note.empty() ? "" : ", ") + ("about " + std::to_string(left) + " s left");
+    m_bar.show(m_progress.percent(), note);
+}
+
+// ---------------------------------------------------------------------------------------------
+
 #ifndef _WIN32
 namespace {
 

@@ -4,11 +4,15 @@
 // printing the core's messages, the progress bar and stopping on Ctrl-C.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "link/controller_link.h"
+#include "link/operation_progress.h"
 #include "link/stop_flag.h"
 #include "model/notifier.h"
 
@@ -86,6 +90,39 @@ private:
     bool m_drawn = false;
     int m_percent = -1;
     std::string m_note;
+};
+
+/**
+ * The progress bar of a controller operation: the step on the line, the share done and the
+ * time left as OperationProgress works them out, redrawn from the line between the
+ * operation's reports (five times a second) once it follows a context.
+ */
+class OperationBar {
+public:
+    explicit OperationBar(std::string title) : m_bar(std::move(title)) {}
+    ~OperationBar();
+    OperationBar(const OperationBar&) = delete;
+    OperationBar& operator=(const OperationBar&) = delete;
+
+    /** Takes a report of the operation (the context's progress callback). */
+    void operator()(const Progress& progress);
+    /** Follows the bytes on the line of `context` until clear(); `context` outlives that. */
+    void follow(const LinkContext& context);
+    /** Stops following and removes the bar. */
+    void clear();
+    /** What the operation got to; read it after clear(). */
+    const OperationProgress& progress() const { return m_progress; }
+
+private:
+    void draw();  // m_mutex held
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    ProgressBar m_bar;
+    OperationProgress m_progress;
+    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+    std::thread m_ticker;
 };
 
 /**

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tcu-cli send, tcu-cli verify.
 
-#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -15,7 +14,6 @@
 #include "files/map_file.h"
 #include "link/link_worker.h"
 #include "link/memory_layout.h"
-#include "link/operation_progress.h"
 #include "model/field_table.h"
 #include "model/solenoid_table_rules.h"
 #include "transfers/send_plan.h"
@@ -57,27 +55,6 @@ const char kVerifyHelp[] =
     "value it writes there. Lists each address that differs on standard output.\n";
 const CommandShape kVerify{"verify",   "MAPFILE", 1, 1, true, false, "MAPFILE and --port PORT",
                            kVerifyHelp};
-
-// The progress line of a send: the step running and the share of the line's bytes done.
-class SendProgress {
-public:
-    void operator()(const Progress& p) {
-        m_progress.take(p);
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                                 std::chrono::steady_clock::now() - m_start)
-                                 .count();
-        const std::string& step = m_progress.step();
-        m_bar.show(m_progress.percent(),
-                   step + (step.empty() ? "" : ", ") + std::to_string(seconds) + " s");
-    }
-    void clear() { m_bar.clear(); }
-    const OperationProgress& progress() const { return m_progress; }
-
-private:
-    ProgressBar m_bar{"Send Map To Chip"};
-    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
-    OperationProgress m_progress;
-};
 
 // Field checks of Send Map To Chip, before the port is touched.
 bool fieldsSendable(const ControlSettings& settings, const std::string& path,
@@ -250,8 +227,9 @@ int sendCommand(int argc, char** argv) {
             return status;
     }
     RecordingNotifier messages;
-    SendProgress progress;
+    OperationBar progress("Send Map To Chip");
     LinkContext context(link, messages, signals.flag, std::ref(progress));
+    progress.follow(context);
     const SendScope scope = options.changes ? SendScope::Changes : SendScope::Everything;
     const VerifiedSend sent =
         sendAndVerify(context, map.model, map.settings, scope, before, options.verify);

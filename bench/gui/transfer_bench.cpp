@@ -6,6 +6,13 @@
 //  - max_event_gap_ms: the longest time the window's event loop went without handling an event
 //    meanwhile, seen by a 5 ms timer (goal <= 50 ms); max_event_gap_after_start_ms leaves out
 //    the first 150 ms, in which the window waits for short operations to end on their own.
+// BM_SendMapToChipProgress samples the status bar every 100 ms during the same send:
+//  - text_changes_per_s and max_text_gap_ms: how often the text changed and the longest time
+//    it stayed the same (goal: at least twice a second while bytes move; the line is idle
+//    in the pauses the controller needs), and when that stretch ended;
+//  - max_share_error_pct: the largest difference between the share the text shows and the
+//    bytes that had crossed the line both ways (what the controller received and sent) over
+//    those of the whole operation.
 // Needs a display: run under Xvfb.
 
 #include <benchmark/benchmark.h>
@@ -18,14 +25,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
 #include "app/backup_controller.h"
 #include "app/calibration_session.h"
+#include "app/link_runner.h"
 #include "app/main_frame.h"
 #include "app/page_table.h"
 #include "link/memory_layout.h"
@@ -89,6 +99,38 @@ private:
     Clock::time_point m_last;
 };
 
+// The settings file and the backups stay in a scratch folder.
+std::string scratchFolder() {
+    const std::string scratch = wxFileName::CreateTempFileName("tcu-bench").utf8_string();
+    wxRemoveFile(wxString::FromUTF8(scratch));
+    wxFileName::Mkdir(wxString::FromUTF8(scratch), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    setenv("XDG_CONFIG_HOME", scratch.c_str(), 1);
+    return scratch;
+}
+
+// A simulated controller paced at 9600 baud, started; null, with the benchmark skipped, when it
+// could not start.
+std::unique_ptr<tcusim::PtySimulator> pacedController(benchmark::State& state) {
+    tcusim::SimOptions options;
+    options.baud = kBaud;
+    auto sim = std::make_unique<tcusim::PtySimulator>(options);
+    std::string error;
+    if (sim->start(&error)) return sim;
+    state.SkipWithError(error.c_str());
+    return nullptr;
+}
+
+// A window on the simulator's port whose messages go to `messages`.
+gearBoxControllerFrame* windowOn(const tcusim::PtySimulator& sim, RecordingNotifier& messages,
+                                 const std::string& scratch) {
+    FrameOptions frameOptions;
+    frameOptions.portOverride = sim.devicePath();
+    auto* frame = new gearBoxControllerFrame(nullptr, wxID_ANY, frameOptions);
+    frame->setNotifier(&messages);
+    frame->backups().setBackupsFolder(scratch + "/backups");
+    return frame;
+}
+
 // Enter commands in a receive log: runs of ten R D M.
 int enterCommands(const std::vector<uint8_t>& log) {
     const std::string text(log.begin(), log.end());
@@ -109,26 +151,13 @@ int enterCommands(const std::vector<uint8_t>& log) {
 void BM_SendMapToChipAt9600Baud(benchmark::State& state) {
     ensureToolkit();
     const bool changesOnly = state.range(0) == 1;
-    // The settings file and the backups stay in a scratch folder.
-    const std::string scratch = wxFileName::CreateTempFileName("tcu-bench").utf8_string();
-    wxRemoveFile(wxString::FromUTF8(scratch));
-    wxFileName::Mkdir(wxString::FromUTF8(scratch), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    setenv("XDG_CONFIG_HOME", scratch.c_str(), 1);
+    const std::string scratch = scratchFolder();
     for (auto _ : state) {
-        tcusim::SimOptions options;
-        options.baud = kBaud;
-        tcusim::PtySimulator sim(options);
-        std::string error;
-        if (!sim.start(&error)) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
-        FrameOptions frameOptions;
-        frameOptions.portOverride = sim.devicePath();
-        auto* frame = new gearBoxControllerFrame(nullptr, wxID_ANY, frameOptions);
+        const auto controller = pacedController(state);
+        if (!controller) return;
+        tcusim::PtySimulator& sim = *controller;
         RecordingNotifier messages;
-        frame->setNotifier(&messages);
-        frame->backups().setBackupsFolder(scratch + "/backups");
+        gearBoxControllerFrame* frame = windowOn(sim, messages, scratch);
         frame->backups().setBackupBeforeSend(!changesOnly);
         frame->backups().setVerifyAfterSend(true);
         if (changesOnly) {
@@ -199,5 +228,92 @@ BENCHMARK(BM_SendMapToChipAt9600Baud)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
+
+// The share in a status text ("...: economy map, 42%, about 12 s left"); -1 when none shows.
+int shownPercent(const std::string& text) {
+    static const std::regex percent(R"((\d+)%)");
+    std::smatch m;
+    return std::regex_search(text, m, percent) ? std::stoi(m[1].str()) : -1;
+}
+
+// What the status bar showed at one sample, and the bytes on the line then.
+struct ProgressSample {
+    double at;  ///< seconds from the menu command
+    std::string text;
+    long long lineBytes;
+};
+
+void BM_SendMapToChipProgress(benchmark::State& state) {
+    ensureToolkit();
+    const std::string scratch = scratchFolder();
+    for (auto _ : state) {
+        const auto controller = pacedController(state);
+        if (!controller) return;
+        tcusim::PtySimulator& sim = *controller;
+        RecordingNotifier messages;
+        gearBoxControllerFrame* frame = windowOn(sim, messages, scratch);
+        // One operation: the send reads the controller before and after itself.
+        frame->backups().setBackupBeforeSend(false);
+        frame->backups().setVerifyAfterSend(true);
+        frame->Show();
+        wxTheApp->Yield(true);
+        frame->connectToController();
+        const long long before = static_cast<long long>(sim.receivedCount()) + sim.sentBytes();
+
+        std::vector<ProgressSample> samples;
+        const auto start = Clock::now();
+        wxTimer sampler;
+        sampler.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (!frame->runner().inputBlocked()) return;
+            samples.push_back(
+                {std::chrono::duration<double>(Clock::now() - start).count(),
+                 frame->GetStatusBar()->GetStatusText(1).utf8_string(),
+                 static_cast<long long>(sim.receivedCount()) + sim.sentBytes() - before});
+        });
+        sampler.Start(100);
+        wxCommandEvent command(wxEVT_MENU, XRCID("idMenuSendToChip"));
+        command.SetEventObject(frame);
+        frame->ProcessWindowEvent(command);
+        sampler.Stop();
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        const long long total =
+            static_cast<long long>(sim.receivedCount()) + sim.sentBytes() - before;
+
+        int changes = 0;
+        double lastChange = 0, maxGap = 0, maxGapEnd = 0, maxError = 0;
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            const ProgressSample& s = samples[i];
+            if (i > 0 && s.text != samples[i - 1].text) {
+                ++changes;
+                if (s.at - lastChange > maxGap) {
+                    maxGap = s.at - lastChange;
+                    maxGapEnd = s.at;
+                }
+                lastChange = s.at;
+            }
+            const int shown = shownPercent(s.text);
+            if (shown >= 0 && total > 0)
+                maxError = std::max(maxError, std::fabs(shown - 100.0 * s.lineBytes / total));
+        }
+        maxGap = std::max(maxGap, wall - lastChange);
+        state.SetIterationTime(wall);
+        state.counters["samples"] = static_cast<double>(samples.size());
+        state.counters["text_changes_per_s"] = changes / wall;
+        state.counters["max_text_gap_ms"] = maxGap * 1000;
+        state.counters["max_text_gap_ends_at_s"] = maxGapEnd;
+        state.counters["max_share_error_pct"] = maxError;
+        state.counters["line_bytes"] = static_cast<double>(total);
+        const std::string outcome = frame->GetStatusBar()->GetStatusText(1).utf8_string();
+        state.SetLabel(outcome);
+        if (!messages.messages.empty()) state.SkipWithError(messages.messages[0].text.c_str());
+
+        frame->setNotifier(nullptr);
+        frame->Destroy();
+        wxTheApp->ProcessIdle();
+        sim.stop();
+    }
+    wxFileName::Rmdir(wxString::FromUTF8(scratch), wxPATH_RMDIR_RECURSIVE);
+}
+BENCHMARK(BM_SendMapToChipProgress)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace

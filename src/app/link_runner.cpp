@@ -7,6 +7,7 @@
 #include <wx/frame.h>
 #include <wx/gauge.h>
 #include <wx/notebook.h>
+#include <wx/timer.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -111,6 +112,24 @@ private:
     std::function<void(const wxPoint&)> m_click;
 };
 
+// Calls back on every tick.
+class CallbackTimer : public wxTimer {
+public:
+    explicit CallbackTimer(std::function<void()> tick) : m_tick(std::move(tick)) {}
+    void Notify() override { m_tick(); }
+
+private:
+    std::function<void()> m_tick;
+};
+
+// How often the status bar and the share gauges follow the line while an operation runs.
+constexpr int kTickMs = 200;
+
+wxGauge* findGauge(const std::string& name, wxWindow* frame) {
+    if (name.empty()) return nullptr;
+    return dynamic_cast<wxGauge*>(wxWindow::FindWindowByName(name, frame));
+}
+
 // What the status bar says about the link.
 std::string connectionText(const LinkState& state) {
     if (state.lost) {
@@ -126,6 +145,11 @@ LinkRunner::LinkRunner(wxFrame* frame, std::function<Notifier&()> notifier)
     : m_frame(frame), m_notifier(std::move(notifier)) {
     // Silent start-up attempt; on a machine without such a port the object simply stays closed.
     m_worker.submit([](LinkContext& c) { c.link.port.Open("COM0", 9600, 0); }).wait();
+    m_ticker = std::make_unique<CallbackTimer>([this] { onTick(); });
+}
+
+LinkRunner::~LinkRunner() {
+    m_ticker->Stop();
 }
 
 SubmitOptions LinkRunner::submitOptions() {
@@ -219,6 +243,7 @@ void LinkRunner::whenIdle(std::function<void()> then) {
 }
 
 void LinkRunner::showRunning() {
+    keepTicking();
     if (m_running.cancelled) return;
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - m_running.started).count();
@@ -260,12 +285,14 @@ void LinkRunner::finish(const std::string& what, LinkStatus status, const LinkMe
 }
 
 void LinkRunner::onProgress(const Progress& progress) {
-    int range = 0;
-    if (auto* gauge = progress.gauge.empty() ? nullptr
-                                             : dynamic_cast<wxGauge*>(wxWindow::FindWindowByName(
-                                                   progress.gauge, m_frame))) {
+    wxGauge* gauge = findGauge(progress.gauge, m_frame);
+    const int range = gauge ? gauge->GetRange() : 0;
+    if (m_inputBlocked) m_running.progress.take(progress, range);
+    const auto& share = m_running.progress.shareGauges();
+    const bool showsShare =
+        m_inputBlocked && std::find(share.begin(), share.end(), progress.gauge) != share.end();
+    if (gauge && !showsShare) {
         // wx asserts on values past the range; a value above it shows as full.
-        range = gauge->GetRange();
         gauge->SetValue(std::clamp(progress.value, 0, range));
         if (m_inputBlocked && std::find(m_movedGauges.begin(), m_movedGauges.end(),
                                         progress.gauge) == m_movedGauges.end()) {
@@ -273,8 +300,41 @@ void LinkRunner::onProgress(const Progress& progress) {
         }
     }
     if (!m_inputBlocked) return;
-    m_running.progress.take(progress, range);
+    if (progress.over) {
+        m_running.over = true;
+        showShare();
+        return;
+    }
+    showShare();
     if (!m_running.what.empty()) showRunning();
+    keepTicking();
+}
+
+void LinkRunner::keepTicking() {
+    if (m_inputBlocked && !m_running.over && !m_ticker->IsRunning()) m_ticker->Start(kTickMs);
+}
+
+void LinkRunner::onTick() {
+    if (!m_inputBlocked || m_running.over) {
+        m_ticker->Stop();
+        return;
+    }
+    m_running.progress.lineAt(m_worker.operationLine());
+    showShare();
+    if (!m_running.what.empty()) showRunning();
+}
+
+void LinkRunner::showShare() {
+    // Back to 0 at the end, as every transfer leaves its gauge.
+    const int percent = m_running.over ? 0 : m_running.progress.percent();
+    for (const std::string& name : m_running.progress.shareGauges()) {
+        wxGauge* gauge = findGauge(name, m_frame);
+        if (!gauge) continue;
+        const int value = percent * gauge->GetRange() / 100;
+        if (gauge->GetValue() != value) gauge->SetValue(value);
+        if (std::find(m_movedGauges.begin(), m_movedGauges.end(), name) == m_movedGauges.end())
+            m_movedGauges.push_back(name);
+    }
 }
 
 void LinkRunner::connect(const std::string& portText) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 class wxPoint;
 
 class wxFrame;
+class wxTimer;
 class wxWindow;
 class MessageLog;
 class Notifier;
@@ -24,6 +26,7 @@ class LinkRunner {
 public:
     /** `frame` holds the gauges and the status bar; its port starts closed ("COM0"). */
     LinkRunner(wxFrame* frame, std::function<Notifier&()> notifier);
+    ~LinkRunner();
 
     /**
      * Runs a controller operation on the link worker and returns its result when it is over.
@@ -89,6 +92,12 @@ private:
     /** Sets the gauge an operation's progress names, clamped to its range, and shows the
      *  operation's step and share done. */
     void onProgress(const Progress& progress);
+    /** Between reports: follows the bytes on the line, so the text and the gauges that show
+     *  the share move with the line. Runs only while an operation runs. */
+    void onTick();
+    void keepTicking();
+    /** Sets every gauge that shows the running operation's share to it (0 once it is over). */
+    void showShare();
 
     wxFrame* m_frame;
     std::function<Notifier&()> m_notifier;
@@ -104,10 +113,12 @@ private:
         OperationProgress progress;
         bool cancelled = false;
         std::string note;
+        bool over = false;  ///< its last report arrived
     };
     Running m_running;
     /** Gauges the running operation moved, set back to 0 when the line is lost. */
     std::vector<std::string> m_movedGauges;
     std::vector<std::function<void()>> m_whenIdle;
+    std::unique_ptr<wxTimer> m_ticker;
     LinkWorker m_worker;
 };

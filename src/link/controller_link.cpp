@@ -23,10 +23,8 @@ std::chrono::nanoseconds byteTime(const ControllerLink& link) {
     return std::chrono::nanoseconds(10'000'000'000LL / baud);
 }
 
-void noteByteWritten(ControllerLink& link) {
-    const auto now = std::chrono::steady_clock::now();
-    if (link.lineFreeAt < now) link.lineFreeAt = now;
-    link.lineFreeAt += byteTime(link);
+std::int64_t sinceEpoch(LineClock::Clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
 }
 
 // Waits until everything written has left: the line time of the bytes written, and the
@@ -37,11 +35,18 @@ bool waitUntilSent(ControllerLink& link) {
     const auto deadline = std::chrono::steady_clock::now() + kLimit;
     for (;;) {
         const auto now = std::chrono::steady_clock::now();
-        const bool clockDone = now >= link.lineFreeAt;
-        if ((clockDone && link.port.BytesWaitingToSend() == 0) || now >= deadline) return true;
+        const auto freeAt = link.lineClock.freeAt();
+        const bool clockDone = now >= freeAt;
+        if (now >= deadline) return true;
+        if (clockDone) {
+            const int queued = link.port.BytesWaitingToSend();
+            if (queued == 0) return true;
+            // The line is slower than its clock: what the driver holds is not sent yet.
+            link.lineClock.noteQueued(now, queued, byteTime(link));
+        }
         const auto wait = clockDone ? kPoll
                                     : std::min<std::chrono::steady_clock::duration>(
-                                          link.lineFreeAt - now, std::chrono::milliseconds(50));
+                                          freeAt - now, std::chrono::milliseconds(50));
         if (link.stop != nullptr) {
             if (!link.stop->sleepFor(wait)) return false;
         } else {
@@ -68,7 +73,7 @@ bool writeUnit(ControllerLink& link, const uint8_t* bytes, int count) {
             link.lost = true;
             return false;
         }
-        noteByteWritten(link);
+        link.lineClock.noteWritten(std::chrono::steady_clock::now(), byteTime(link));
     }
     return true;
 }
@@ -88,6 +93,38 @@ bool sendCommand(ControllerLink& link, const uint8_t (&command)[3], bool stoppab
 }
 
 }  // namespace
+
+void LineClock::noteWritten(Clock::time_point now, std::chrono::nanoseconds byteTime) {
+    const std::int64_t start = std::max(m_freeAt.load(), sinceEpoch(now));
+    m_byteTime.store(byteTime.count());
+    m_freeAt.store(start + byteTime.count());
+}
+
+void LineClock::noteQueued(Clock::time_point now, int queued, std::chrono::nanoseconds byteTime) {
+    const std::int64_t until = sinceEpoch(now) + queued * byteTime.count();
+    m_byteTime.store(byteTime.count());
+    if (until > m_freeAt.load()) m_freeAt.store(until);
+}
+
+LineClock::Clock::time_point LineClock::freeAt() const {
+    return Clock::time_point(
+        std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(m_freeAt.load())));
+}
+
+std::uint64_t LineClock::pendingAt(Clock::time_point now) const {
+    const std::int64_t left = m_freeAt.load() - sinceEpoch(now);
+    const std::int64_t byte = m_byteTime.load();
+    if (left <= 0 || byte <= 0) return 0;
+    // The byte on the wire counts as pending until its last bit.
+    return static_cast<std::uint64_t>((left + byte - 1) / byte);
+}
+
+LineBytes lineBytesAt(const ControllerLink& link, LineClock::Clock::time_point now) {
+    // The count before the clock: a byte noted in between is taken as pending, never as sent.
+    const std::uint64_t written = link.port.bytesWritten();
+    const std::uint64_t pending = link.lineClock.pendingAt(now);
+    return {written - std::min(written, pending), link.port.bytesRead()};
+}
 
 bool addressEncodable(unsigned address) {
     return address <= kMaxEncodableAddress;

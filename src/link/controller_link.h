@@ -3,6 +3,7 @@
 // The link to one controller (port plus connected flag) and the programming primitives.
 // Every transfer runs enterProgramMode, any number of writeByteAt, leaveProgramMode.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -11,6 +12,35 @@
 
 #include "link/serial_port.h"
 #include "link/stop_flag.h"
+
+/** Bytes moved through a link: written bytes that have crossed the line, and bytes read. */
+struct LineBytes {
+    std::uint64_t sent = 0;
+    std::uint64_t read = 0;
+    std::uint64_t total() const { return sent + read; }
+};
+
+/**
+ * When the bytes written so far will have crossed the line: ten bits a byte at the port's baud
+ * rate, pushed later when the driver reports more bytes queued than that. The driver takes
+ * kilobytes at once, so a write returning says nothing about the wire. Written by the thread
+ * that writes; read from any thread.
+ */
+class LineClock {
+public:
+    using Clock = std::chrono::steady_clock;
+    /** One byte handed to the driver at `now`, `byteTime` long on the line. */
+    void noteWritten(Clock::time_point now, std::chrono::nanoseconds byteTime);
+    /** The driver still holds `queued` bytes at `now`: the line is busy at least that long. */
+    void noteQueued(Clock::time_point now, int queued, std::chrono::nanoseconds byteTime);
+    Clock::time_point freeAt() const;
+    /** Written bytes that have not crossed the line by `now`. */
+    std::uint64_t pendingAt(Clock::time_point now) const;
+
+private:
+    std::atomic<std::int64_t> m_freeAt{0};    ///< nanoseconds of Clock
+    std::atomic<std::int64_t> m_byteTime{0};  ///< of the last byte noted
+};
 
 /** The port and whether a connect succeeded. Owned by whoever runs controller operations
  *  (the link worker in the window, the CLI, tests); never shared between two threads at once. */
@@ -23,15 +53,19 @@ struct ControllerLink {
     /** Stop request of the operation running on this link, or null; primitives check it
      *  between bytes and around every wait. */
     StopFlag* stop = nullptr;
-    /** When the bytes written so far will have crossed the line at the port's baud rate.
-     *  The driver takes kilobytes at once, so a write returning says nothing about the wire. */
-    std::chrono::steady_clock::time_point lineFreeAt{};
+    /** When the bytes written so far will have crossed the line. */
+    LineClock lineClock;
 
     /** When set, the primitives touch no port and wait for nothing: the bytes they would
      *  send are appended here. Working out what a transfer writes runs it this way. */
     std::vector<uint8_t>* dryRun = nullptr;
     bool stopRequested() const { return stop != nullptr && stop->requested(); }
 };
+
+/** The link's bytes on the line at `now`, counted since its port object was made; safe to
+ *  call from any thread while the link lives. Bytes still queued count as not yet sent. */
+LineBytes lineBytesAt(const ControllerLink& link,
+                      LineClock::Clock::time_point now = LineClock::Clock::now());
 
 /** Highest address the frame can carry: hi and lo are one byte each (255 * 255 + 255). */
 constexpr unsigned kMaxEncodableAddress = 255u * 255u + 255u;

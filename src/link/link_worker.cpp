@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "link/link_worker.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -24,6 +25,11 @@ void drainUntilQuiet(ControllerLink& link, StopFlag& stop, std::chrono::millisec
         const int chunk = waiting < static_cast<int>(sizeof buffer) ? waiting : sizeof buffer;
         if (link.port.Read(buffer, chunk) <= 0) return;
     }
+}
+
+LineBytes lineBytesSince(const ControllerLink& link, const LineBytes& start) {
+    const LineBytes now = lineBytesAt(link);
+    return {now.sent - std::min(now.sent, start.sent), now.read - std::min(now.read, start.read)};
 }
 
 LinkWorker::LinkWorker() : m_thread([this] { run(); }) {}
@@ -136,6 +142,11 @@ bool LinkWorker::busy() const {
     return m_running || !m_jobs.empty();
 }
 
+LineBytes LinkWorker::operationLine() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_operationStart ? lineBytesSince(m_link, *m_operationStart) : LineBytes{};
+}
+
 LinkState LinkWorker::state() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_state;
@@ -224,27 +235,34 @@ void LinkWorker::run() {
 
 void LinkWorker::runJob(Job& job) {
     RecordingNotifier messages;
-    LinkContext context(m_link, messages, m_stop, job.options.progress);
     LinkStatus status = LinkStatus::Done;
+    const bool operation = job.kind == JobKind::Operation;
+    std::optional<LinkContext> context;
     try {
+        // An operation's bytes are counted from a quiet line, after the stream's stop bytes.
+        if (operation) pauseStreamIfRunning();
+        context.emplace(m_link, messages, m_stop, job.options.progress);
+        if (operation) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_operationStart = LineBytes{m_link.port.bytesWritten(), m_link.port.bytesRead()};
+        }
         switch (job.kind) {
             case JobKind::Operation:
-                pauseStreamIfRunning();
-                job.run(context);
+                job.run(*context);
                 break;
             case JobKind::StartStream:
-                if (m_stream && !m_streamPaused) m_stream->finish(context);
+                if (m_stream && !m_streamPaused) m_stream->finish(*context);
                 m_stream = std::move(job.stream);
                 m_streamPaused = false;
                 {
                     std::lock_guard<std::mutex> lock(m_mutex);
                     m_streamActive = m_stream != nullptr;
                 }
-                if (m_stream) m_stream->start(context);
+                if (m_stream) m_stream->start(*context);
                 break;
             case JobKind::StopStream:
                 // A paused stream has already told the controller to stop.
-                if (m_stream && job.sendFinish && !m_streamPaused) m_stream->finish(context);
+                if (m_stream && job.sendFinish && !m_streamPaused) m_stream->finish(*context);
                 m_stream.reset();
                 m_streamPaused = false;
                 {
@@ -253,7 +271,7 @@ void LinkWorker::runJob(Job& job) {
                 }
                 break;
         }
-        if (context.failed()) status = LinkStatus::Failed;
+        if (context->failed()) status = LinkStatus::Failed;
     } catch (const std::exception& e) {
         messages.showMessage(std::string("Controller operation failed: ") + e.what(), "Message");
         status = LinkStatus::Failed;
@@ -262,11 +280,13 @@ void LinkWorker::runJob(Job& job) {
         status = LinkStatus::Failed;
     }
     if (status == LinkStatus::Done && m_stop.requested()) status = LinkStatus::Stopped;
+    if (operation && context) context->reportOver();
     publishState();
     {
         // The stop request was for this operation only; a paused stream resumes after it.
         std::lock_guard<std::mutex> lock(m_mutex);
         m_running = false;
+        m_operationStart.reset();
         if (!m_stopping) m_stop.clear();
     }
     if (job.options.wake) job.options.wake();

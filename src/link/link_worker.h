@@ -8,6 +8,7 @@
 // live or graph data): the stream runs in slices between operations, is paused for every queued
 // operation (which then sees a quiet line) and resumes after it.
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -44,14 +45,20 @@ enum class StepKind {
 };
 
 /** What an operation reports while it runs: a gauge value, the step it is in, and the bytes
- *  it has moved on the line so far against the bytes it expects to move. */
+ *  that have crossed the line so far against the bytes it expects to move. */
 struct Progress {
     std::string gauge;  ///< control name of the gauge, e.g. "ID_GAUGE1"; empty: no gauge moves
     int value = 0;
     std::string step;  ///< the step running, e.g. "PWM channel 7"; empty: none named
     StepKind stepKind = StepKind::Reads;
-    std::uint64_t lineBytes = 0;      ///< bytes written and read since the operation began
+    /** Bytes the operation had written when the step began: the step is on the line once
+     *  that many of its written bytes have crossed it. */
+    std::uint64_t stepFrom = 0;
+    LineBytes line;                   ///< on the line since the operation began
     std::uint64_t expectedBytes = 0;  ///< bytes the whole operation moves; 0: not known
+    /** Gauges that show the operation's share done instead of their own values. */
+    std::vector<std::string> shareGauges;
+    bool over = false;  ///< the last report: the operation has ended
 };
 
 /** What a finished operation hands back to its submitter. `value` is set when it returned. */
@@ -72,6 +79,10 @@ struct LinkState {
     std::string portName;  ///< name given to the last open
 };
 
+/** Bytes on the line of `link` since `start` (bytes handed to its port and read then); safe to
+ *  call from any thread. Bytes queued before `start` do not count. */
+LineBytes lineBytesSince(const ControllerLink& link, const LineBytes& start);
+
 /** What an operation gets: the link, messages for the user, progress, the stop request. */
 class LinkContext {
 public:
@@ -81,7 +92,7 @@ public:
           messages(messages),
           m_stop(stop),
           m_progress(std::move(progress)),
-          m_bytesAtStart(portBytes()) {}
+          m_start{link.port.bytesWritten(), link.port.bytesRead()} {}
 
     ControllerLink& link;
     /** Messages for the user, shown by the submitter once the operation is over. */
@@ -99,6 +110,7 @@ public:
     void step(const std::string& name, StepKind kind) {
         m_state.step = name;
         m_state.stepKind = kind;
+        m_state.stepFrom = link.port.bytesWritten() - m_start.sent;
         report("", 0);
     }
     /** The operation expects to move `bytes` on the line in all, both ways. */
@@ -106,8 +118,29 @@ public:
         m_state.expectedBytes = bytes;
         report("", 0);
     }
-    /** Bytes written and read on the line since the operation began. */
-    std::uint64_t lineBytes() const { return portBytes() - m_bytesAtStart; }
+    /** What expectLineBytes set; 0 when nothing. */
+    std::uint64_t expectedLineBytes() const { return m_state.expectedBytes; }
+    /** From here to its end the operation's share done shows on `gauges` too, and on every
+     *  gauge it reports, in place of the values it reports. */
+    void shareGauges(const std::vector<std::string>& gauges) {
+        auto& shared = m_state.shareGauges;
+        for (const std::string& g : gauges) {
+            if (std::find(shared.begin(), shared.end(), g) == shared.end()) shared.push_back(g);
+        }
+        report("", 0);
+    }
+    /** The last report: the operation has ended. */
+    void reportOver() {
+        m_state.over = true;
+        report("", 0);
+    }
+    /** Bytes handed to the port and read since the operation began, the bytes still queued
+     *  for the line among them. */
+    std::uint64_t lineBytes() const {
+        return link.port.bytesWritten() + link.port.bytesRead() - m_start.total();
+    }
+    /** Bytes on the line since the operation began; safe to call from any thread. */
+    LineBytes onLine() const { return lineBytesSince(link, m_start); }
     /** Marks the operation failed and leaves `text` for the user (caption "Message"). */
     void fail(const std::string& text) {
         messages.showMessage(text, "Message");
@@ -118,20 +151,19 @@ public:
     bool failed() const { return m_failed; }
 
 private:
-    std::uint64_t portBytes() const { return link.port.bytesWritten() + link.port.bytesRead(); }
     void report(const std::string& gauge, int value) {
         if (!m_progress) return;
         Progress p = m_state;
         p.gauge = gauge;
         p.value = value;
-        p.lineBytes = lineBytes();
+        p.line = onLine();
         m_progress(p);
     }
 
     StopFlag& m_stop;
     std::function<void(const Progress&)> m_progress;
-    std::uint64_t m_bytesAtStart;
-    Progress m_state;  ///< the step and expected bytes reported so far
+    LineBytes m_start;  ///< bytes handed to the port and read before the operation
+    Progress m_state;   ///< the step and expected bytes reported so far
     bool m_failed = false;
 };
 
@@ -213,6 +245,10 @@ public:
     /** The link's state after the last operation or stream slice. */
     LinkState state() const;
 
+    /** Bytes on the line since the running operation began (nothing when none runs); safe to
+     *  call from any thread, so a display can follow the line between progress reports. */
+    LineBytes operationLine() const;
+
     /** The link itself; read it only while no operation runs (after a result arrived). */
     const ControllerLink& link() const { return m_link; }
 
@@ -240,11 +276,12 @@ private:
     bool m_running = false;  // an operation is being executed
     bool m_stopping = false;
     int m_holds = 0;
-    std::shared_ptr<LinkStream> m_stream;  // touched by the worker thread only
-    bool m_streamActive = false;           // guarded by m_mutex: a stream is started
-    bool m_streamPaused = false;           // worker thread only
-    LinkMessages m_streamMessages;         // guarded by m_mutex
-    LinkState m_state;                     // guarded by m_mutex
+    std::shared_ptr<LinkStream> m_stream;       // touched by the worker thread only
+    bool m_streamActive = false;                // guarded by m_mutex: a stream is started
+    bool m_streamPaused = false;                // worker thread only
+    LinkMessages m_streamMessages;              // guarded by m_mutex
+    LinkState m_state;                          // guarded by m_mutex
+    std::optional<LineBytes> m_operationStart;  // guarded by m_mutex: of the running operation
     std::thread m_thread;
 };
 

@@ -39,6 +39,11 @@ public:
             return result;
         }
         result.closingStepsDue = true;
+        // A load of its own counts its bytes; inside a send the send's count stands. Its gauge
+        // shows the share of the whole operation, as the status bar does.
+        if (m_context.expectedLineBytes() == 0)
+            m_context.expectLineBytes(m_context.lineBytes() + loadLineBytes(m_options));
+        m_context.shareGauges({kLoadGauge});
         bool interrupted = !sendQuitBytes();
         for (int attempt = 0; !interrupted && attempt < m_options.attempts; ++attempt) {
             gauge(0);

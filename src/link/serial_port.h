@@ -4,6 +4,7 @@
 // serial_port_common.cpp holds what both systems share; every operating-system call lives in
 // serial_port.cpp (POSIX termios) or serial_port_win32.cpp.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -61,9 +62,10 @@ public:
     /** Why the last Open failed; OpenFailure::None after a successful one. */
     OpenError lastError() const { return m_lastError; }
     const std::string& name() const { return m_name; }
-    /** Bytes written and read through this object since it was made, over every open. */
-    std::uint64_t bytesWritten() const { return m_bytesWritten; }
-    std::uint64_t bytesRead() const { return m_bytesRead; }
+    /** Bytes written and read through this object since it was made, over every open; safe
+     *  to read from any thread. */
+    std::uint64_t bytesWritten() const { return m_bytesWritten.load(std::memory_order_relaxed); }
+    std::uint64_t bytesRead() const { return m_bytesRead.load(std::memory_order_relaxed); }
     int baudRate() const { return m_baudRate; }
     int parity() const { return m_parity; }
 
@@ -82,8 +84,8 @@ private:
     int m_parity = 0;
     int m_fd = -1;
     OpenError m_lastError;
-    std::uint64_t m_bytesWritten = 0;
-    std::uint64_t m_bytesRead = 0;
+    std::atomic<std::uint64_t> m_bytesWritten{0};
+    std::atomic<std::uint64_t> m_bytesRead{0};
 };
 
 /** The device path a port name opens: "COM3" -> "/dev/ttyS2", "ttyUSB0" -> "/dev/ttyUSB0",

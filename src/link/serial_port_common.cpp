@@ -56,7 +56,7 @@ bool SerialPort::Write(const uint8_t* buffer, int count) {
         const int n = writeSome(buffer + done, count - done);
         if (n == 0) return false;
         done += n;
-        m_bytesWritten += static_cast<std::uint64_t>(n);
+        m_bytesWritten.fetch_add(static_cast<std::uint64_t>(n), std::memory_order_relaxed);
     }
     return true;
 }
@@ -72,7 +72,7 @@ int SerialPort::Read(uint8_t* buffer, int count) {
         const int n = readSome(buffer + done, count - done);
         if (n == 0) break;  // the line hung up or failed: what arrived is returned
         done += n;
-        m_bytesRead += static_cast<std::uint64_t>(n);
+        m_bytesRead.fetch_add(static_cast<std::uint64_t>(n), std::memory_order_relaxed);
     }
     return done;
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Send Map To Chip, and Clear Codes.
 
-#include <array>
 #include <string>
+#include <vector>
 
 #include "link/memory_layout.h"
 #include "transfers/transfer_run.h"
@@ -10,33 +10,6 @@
 #include "transfers/transfers.h"
 
 namespace {
-
-struct SharedGauge {
-    const char* name;
-    int range;
-};
-// The gauges Send Map To Chip moves together, in this order each time.
-constexpr std::array<SharedGauge, 11> kSendAllGauges{{
-    {gauges::kThrottle, 100},
-    {gauges::kMainSetup, 100},
-    {gauges::kEconomy, 100},
-    {gauges::kSport, 100},
-    {gauges::kRpmShift, 100},
-    {gauges::kSolenoids, 100},
-    {gauges::kPwm, 100},
-    {gauges::kSelector1, 255},
-    {gauges::kSelector2, 255},
-    {gauges::kSelector3, 255},
-    {gauges::kSelector4, 255},
-}};
-
-// Every shared gauge at `percent` of its range.
-bool allGauges(LinkContext& context, int percent) {
-    for (const SharedGauge& g : kSendAllGauges) {
-        context.progress(g.name, (percent * g.range + 50) / 100);
-    }
-    return true;
-}
 
 const std::string kSendAll = "Send Map To Chip";
 
@@ -46,10 +19,17 @@ std::string within(const std::string& step) {
 
 }  // namespace
 
+std::vector<std::string> sendAllGauges() {
+    // "Calibrate TPS" and the selector gauges show readings of the controller's inputs.
+    return {gauges::kA650e, gauges::kMainSetup, gauges::kSolenoids, gauges::kEconomy,
+            gauges::kSport, gauges::kPwm,       gauges::kRpmShift};
+}
+
 bool sendAllToController(LinkContext& context, const TuningModel& model,
                          const ControlSettings& settings) {
     using namespace transfer_steps;
     if (!acceptFields(context, validateSendAll(settings), kSendAll)) return false;
+    context.shareGauges(sendAllGauges());
     // Each step is named for the progress shown and for the report of a cancel.
     const auto step = [&](const char* name) {
         context.step(name, StepKind::Writes);
@@ -60,13 +40,11 @@ bool sendAllToController(LinkContext& context, const TuningModel& model,
         return pwmChannel(context, within(pwmChannelName(channel)), model, channel);
     };
     return step("A650E") && a650e(context, within(kA650e), settings) && step("Main Setup") &&
-           mainSetup(context, within(kMainSetup), model, settings) && allGauges(context, 10) &&
-           step("solenoids") && solenoids(context, within(kSolenoids), model) &&
-           allGauges(context, 20) && step("economy map") &&
+           mainSetup(context, within(kMainSetup), model, settings) && step("solenoids") &&
+           solenoids(context, within(kSolenoids), model) && step("economy map") &&
            economyMap(context, within(kEconomyMap), model) && step("sport map") &&
-           sportMap(context, within(kSportMap), model) && pwm(6) && allGauges(context, 40) &&
-           pwm(7) && pwm(8) && pwm(9) && allGauges(context, 80) && step("RPM map") &&
-           rpmMap(context, within(kRpmMap), model) && allGauges(context, 0);
+           sportMap(context, within(kSportMap), model) && pwm(6) && pwm(7) && pwm(8) && pwm(9) &&
+           step("RPM map") && rpmMap(context, within(kRpmMap), model);
 }
 
 bool clearErrorCodes(LinkContext& context) {

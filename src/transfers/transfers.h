@@ -20,6 +20,9 @@
 // Connecting first when not connected is the caller's step, as is rebuilding the solenoid masks
 // from the Solenoids page before transferSolenoids or sendAllToController.
 
+#include <string>
+#include <vector>
+
 #include "link/link_worker.h"
 #include "model/control_settings.h"
 #include "model/tuning_model.h"
@@ -71,9 +74,14 @@ bool transferOilCompensation(LinkContext& context, const TuningModel& model);
 /** "Clear Codes": 0 into the five error flags. */
 bool clearErrorCodes(LinkContext& context);
 
+/** The page gauges of the transfers Send Map To Chip runs: each shows the share of the whole
+ *  send, as the status bar does, so whichever page is visible shows how far it got. */
+std::vector<std::string> sendAllGauges();
+
 /** "Send Map To Chip": A650E, Main Setup, Solenoids, economy, sport, PWM 6 to 9, RPM map, each
- *  in its own programming-mode stretch, setting every transfer gauge (the selector gauges to the
- *  same fraction of their range) to 10, 20, 40, 80 and 0 between them. The fields are checked
- *  before anything is sent; a failure ends the sequence. */
+ *  in its own programming-mode stretch, each a named step. The page gauges of these transfers
+ *  show the share of the whole operation (LinkContext::shareGauges); the live read-out gauges
+ *  are left alone. The fields are checked before anything is sent; a failure ends the
+ *  sequence. */
 bool sendAllToController(LinkContext& context, const TuningModel& model,
                          const ControlSettings& settings);

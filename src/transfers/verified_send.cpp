@@ -134,6 +134,8 @@ VerifiedSend sendAndVerify(LinkContext& context, const TuningModel& model,
 VerifiedSend readThenSend(LinkContext& context, const TuningModel& model,
                           const ControlSettings& settings, SendScope scope,
                           const std::optional<MemoryImage>& before, bool verify) {
+    // The send's page gauges show the share from the first byte, the read before included.
+    if (scope == SendScope::Everything) context.shareGauges(sendAllGauges());
     if (before || (scope == SendScope::Everything && !verify)) {
         return sendAndVerify(context, model, settings, scope, before.value_or(MemoryImage{}),
                              verify);

@@ -71,10 +71,16 @@ TEST(LinkWorker, ProgressArrivesWhileTheOperationRuns) {
     LinkWorker worker;
     std::mutex mutex;
     std::vector<int> seen;
+    int overs = 0;
     std::atomic<bool> seenBeforeEnd{false};
     SubmitOptions options;
     options.progress = [&](const Progress& p) {
         std::lock_guard<std::mutex> lock(mutex);
+        if (p.over) {
+            ++overs;
+            return;
+        }
+        EXPECT_EQ(overs, 0) << "nothing after the end";
         EXPECT_EQ(p.gauge, "ID_GAUGE1");
         seen.push_back(p.value);
     };
@@ -98,6 +104,7 @@ TEST(LinkWorker, ProgressArrivesWhileTheOperationRuns) {
     EXPECT_TRUE(future.get().ok());
     EXPECT_TRUE(seenBeforeEnd);
     EXPECT_EQ(seen, (std::vector<int>{0, 50, 100}));
+    EXPECT_EQ(overs, 1) << "the last report says the operation ended";
 }
 
 TEST(LinkWorker, StopEndsALongWaitAndSaysStopped) {

@@ -355,7 +355,7 @@ TEST_F(TransfersWindow, ALostLineStopsTheTransferAndSaysSo) {
     }
 }
 
-// Records what the window does while Send Map To Chip runs: timer ticks and the shared gauges.
+// Records what the window does while Send Map To Chip runs: timer ticks and the read-out gauges.
 class Watcher : public wxTimer {
 public:
     void Notify() override {
@@ -387,10 +387,9 @@ TEST_F(TransfersWindow, SendMapToChipKeepsTheWindowHandlingEvents) {
     EXPECT_EQ(statusText(1), "Send Map To Chip: done");
     EXPECT_GT(watcher.ticksWithInputOff, 1) << "timer events ran while input was off";
     EXPECT_TRUE(frame->IsEnabled());
-    // The shared gauges step through 10, 20, 40, 80 and 0, the selector gauges (range 255)
-    // through the same fractions of their range.
-    EXPECT_EQ(watcher.throttleGauge, (std::vector<int>{5, 10, 20, 40, 80, 0}));
-    EXPECT_EQ(watcher.selectorGauge, (std::vector<int>{5, 26, 51, 102, 204, 0}));
+    // "Calibrate TPS" and the selector gauges show readings; a send leaves them as they are.
+    EXPECT_EQ(watcher.throttleGauge, (std::vector<int>{5}));
+    EXPECT_EQ(watcher.selectorGauge, (std::vector<int>{5}));
 
     const TuningModel& m = frame->session().model();
     AddressValues expected = firstMapPoint(m.economyMap, 0);
@@ -484,11 +483,7 @@ TEST_F(TransfersWindow, ACancelledSendSaysWhatTheControllerHolds) {
     poll.Stop();
     EXPECT_EQ(seen.rfind("Send Map To Chip: sport map, ", 0), 0u) << seen;
     EXPECT_NE(seen.find("%, about "), std::string::npos) << seen;
-    EXPECT_EQ(statusText(1).rfind("Send Map To Chip: cancelled after the economy map; the "
-                                  "controller holds a partly written calibration",
-                                  0),
-              0u)
-        << statusText(1);
+    const std::string report = statusText(1);
     EXPECT_EQ(statusText(kControllerStateField), "Controller: not known");
     // The controller may still be taking bytes the tool wrote earlier, and each step leaves
     // programming mode: the line is judged once it has been quiet for a while.
@@ -502,6 +497,19 @@ TEST_F(TransfersWindow, ACancelledSendSaysWhatTheControllerHolds) {
             return same;
         },
         20000));
+    // The step shown is the one whose bytes are on the line: the sport map's frames may have
+    // been with the driver already when the click came, and then the controller takes them all.
+    constexpr long long kThroughEconomy = (25 + 43 + 21 + 184) * 4;
+    constexpr long long kThroughSport = kThroughEconomy + 184 * 6;
+    const long long frames = sim->writeCounters().accepted;
+    EXPECT_GE(frames, kThroughEconomy);
+    EXPECT_LE(frames, kThroughSport);
+    const std::string after = frames == kThroughSport ? "sport map" : "economy map";
+    EXPECT_EQ(report.rfind("Send Map To Chip: cancelled after the " + after +
+                               "; the controller holds a partly written calibration",
+                           0),
+              0u)
+        << report << " (" << frames << " frames stored)";
     std::string leave;
     for (int i = 0; i < 10; ++i) leave += "XDM";
     const std::vector<uint8_t> received = sim->received();

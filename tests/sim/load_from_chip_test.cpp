@@ -78,6 +78,7 @@ protected:
     std::vector<int> gaugeValues() const {
         std::vector<int> v;
         for (const Progress& p : gauges) {
+            if (p.gauge.empty()) continue;  // the bytes it expects, the gauge showing the share
             EXPECT_EQ(p.gauge, "ID_GAUGE2");
             v.push_back(p.value);
         }

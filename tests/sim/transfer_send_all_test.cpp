@@ -2,7 +2,12 @@
 // Send Map To Chip against the simulated controller: the memory it leaves, its gauges, a link
 // that is not connected, and a line that hangs up on the way.
 
+#include <chrono>
+#include <future>
+#include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "link/connection.h"
 #include "link/memory_items.h"
@@ -57,8 +62,9 @@ ControlSettings editedSettings() {
     return s;
 }
 
-const std::vector<int> kShared = {10, 20, 40, 80, 0};
-const std::vector<int> kSharedSelector = {26, 51, 102, 204, 0};  // the same share of 255
+// The page gauges of the transfers the send runs; they show its share done.
+const std::vector<std::string> kSendGauges = {"ID_GAUGE13", "ID_GAUGE2", "ID_GAUGE7", "ID_GAUGE3",
+                                              "ID_GAUGE4",  "ID_GAUGE8", "ID_GAUGE5"};
 
 TEST_F(TransferSim, SendMapToChipLeavesTheTableImage) {
     const TuningModel model = editedModel();
@@ -99,8 +105,8 @@ TEST_F(TransferSim, SendMapToChipLeavesTheTableImage) {
                                 memory[925], memory[1018]}),
               (std::vector<int>{1, 1, 2, 2, 0, 1, 229}));
 
-    // Every transfer gauge: the values of its own transfer, then 10, 20, 40, 80, 0 between the
-    // steps (the selector gauges the same share of 255).
+    // Every transfer reports its own gauge's values; the send names its page gauges to show
+    // its share instead. The read-out gauges (Calibrate TPS, the selectors) are not touched.
     const auto join = [](std::initializer_list<std::vector<int>> parts) {
         std::vector<int> all;
         for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
@@ -111,30 +117,29 @@ TEST_F(TransferSim, SendMapToChipLeavesTheTableImage) {
                                        100, 100, 100, 100, 200, 200, 200, 200, 200, 300, 0};
     const std::vector<int> pwm6 = {20, 40, 80, 100, 0};
     const std::pair<const char*, std::vector<int>> expectedGauges[] = {
-        {"ID_GAUGE1", {10, 20, 40, 80, 0}},
-        {"ID_GAUGE2", {10, 50, 100, 0, 10, 20, 40, 80, 0}},
-        {"ID_GAUGE3", join({{10, 20}, shiftMap, {40, 80, 0}})},
-        {"ID_GAUGE4", join({{10, 20}, shiftMap, {40, 80, 0}})},
-        {"ID_GAUGE5", {10, 20, 40, 80, 20, 40, 0, 0}},
-        {"ID_GAUGE7", {10, 20, 60, 100, 0, 20, 40, 80, 0}},
-        {"ID_GAUGE8", join({{10, 20},
+        {"ID_GAUGE1", {}},
+        {"ID_GAUGE2", {10, 50, 100, 0}},
+        {"ID_GAUGE3", shiftMap},
+        {"ID_GAUGE4", shiftMap},
+        {"ID_GAUGE5", {20, 40, 0}},
+        {"ID_GAUGE7", {20, 60, 100, 0}},
+        {"ID_GAUGE8", join({pwm6,
                             pwm6,
                             pwm6,
-                            pwm6,
-                            {40},
                             {20, 60, 65, 75, 100, 0},
                             {20, 40, 60, 100, 0},
-                            {20, 40, 60, 100, 0},
-                            {80, 0}})},
-        {"ID_GAUGE9", kSharedSelector},
-        {"ID_GAUGE10", kSharedSelector},
-        {"ID_GAUGE11", kSharedSelector},
-        {"ID_GAUGE12", kSharedSelector},
+                            {20, 40, 60, 100, 0}})},
+        {"ID_GAUGE9", {}},
+        {"ID_GAUGE10", {}},
+        {"ID_GAUGE11", {}},
+        {"ID_GAUGE12", {}},
         {"ID_GAUGE13", {50, 45, 80, 0}},
         {"ID_GAUGE6", {}},
     };
     for (const auto& [gauge, values] : expectedGauges)
         EXPECT_EQ(gaugeValues(gauge), values) << gauge;
+    ASSERT_FALSE(gauges.empty());
+    EXPECT_EQ(gauges.front().shareGauges, kSendGauges) << "named before the first byte";
 }
 
 // Not connected: with the port open only the sport map's frames go out; the gauges move.
@@ -146,9 +151,12 @@ TEST_F(TransferSim, SendMapToChipWithoutConnection) {
     const Bytes got = received(184 * 30);
     EXPECT_EQ(got.size(), 184u * 30);
     EXPECT_EQ(sim().writeCounters().accepted, 0);
-    EXPECT_EQ(gaugeValues("ID_GAUGE7"), kShared) << "the Solenoids transfer moves nothing";
-    EXPECT_EQ(gaugeValues("ID_GAUGE11"), kSharedSelector);
-    EXPECT_EQ(gaugeValues("ID_GAUGE5"), (std::vector<int>{10, 20, 40, 80, 20, 40, 0, 0}));
+    EXPECT_EQ(gaugeValues("ID_GAUGE7"), std::vector<int>{})
+        << "the Solenoids transfer moves nothing";
+    EXPECT_EQ(gaugeValues("ID_GAUGE11"), std::vector<int>{});
+    EXPECT_EQ(gaugeValues("ID_GAUGE5"), (std::vector<int>{20, 40, 0}));
+    ASSERT_FALSE(gauges.empty());
+    EXPECT_EQ(gauges.back().shareGauges, kSendGauges);
 }
 
 // The line hangs up during a transfer: it stops there, says which transfer did not finish and
@@ -201,3 +209,54 @@ TEST(TransferHangUp, TheTransferThatDidNotFinishIsNamed) {
 }
 
 }  // namespace
+
+// The driver takes a whole transfer at once; the bytes counted on the line follow what the
+// controller has taken at 9600 baud, between reports as well as in them.
+TEST(TransferOnALine, TheBytesOnTheLineAreTheOnesTheControllerHasTaken) {
+    simtest::ScratchDir dir;
+    tcusim::SimOptions options;
+    options.baud = 9600;
+    tcusim::PtySimulator sim(options);
+    std::string error;
+    ASSERT_TRUE(sim.start(&error)) << error;
+    const std::string device = sim.devicePath();
+    // What the line count says against what the controller had before and after the count.
+    struct Sample {
+        std::uint64_t sent;
+        std::size_t before, after;
+    };
+    std::vector<Sample> reported, between;
+    std::uint64_t handed = 0;
+    LinkWorker worker;
+    SubmitOptions submit;
+    submit.progress = [&](const Progress& p) {
+        if (!p.over) reported.push_back({p.line.sent, sim.receivedCount(), sim.receivedCount()});
+    };
+    auto done = worker.submit(
+        [&](LinkContext& c) {
+            // The RPM map's enter command waits for the economy map's bytes to leave.
+            const bool sent =
+                connectToController(c.link, device, dir.path("COMPORT.txt"), c.messages) &&
+                transferEconomyMap(c, editedModel()) && transferRpmMap(c, editedModel());
+            handed = c.lineBytes();
+            return sent;
+        },
+        submit);
+    while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        const std::size_t before = sim.receivedCount();
+        const std::uint64_t sent = worker.operationLine().sent;
+        between.push_back({sent, before, sim.receivedCount()});
+    }
+    ASSERT_EQ(done.get().value, std::optional<bool>(true));
+    EXPECT_GT(handed, 5200u);
+    EXPECT_GT(between.size(), 20u);
+    // A few milliseconds of the simulator's own pacing apart, never a transfer's worth.
+    constexpr std::uint64_t kSlack = 100;
+    for (const auto* samples : {&reported, &between}) {
+        for (const Sample& s : *samples) {
+            EXPECT_LE(s.sent, s.after + kSlack) << "counted before the controller had it";
+            EXPECT_GE(s.sent + kSlack, s.before) << "the controller had it before it counted";
+        }
+    }
+    sim.stop();
+}
