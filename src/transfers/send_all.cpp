@@ -4,7 +4,9 @@
 #include <array>
 #include <string>
 
+#include "link/memory_items.h"
 #include "link/memory_layout.h"
+#include "model/notifier.h"
 #include "transfers/transfer_run.h"
 #include "transfers/transfer_steps.h"
 #include "transfers/transfers.h"
@@ -46,6 +48,19 @@ std::string within(const std::string& step) {
 
 }  // namespace
 
+namespace transfer_steps {
+
+bool spareCurve(LinkContext& context, const std::string& what, const TuningModel& model) {
+    TransferRun run(context, what);
+    RecordingNotifier quiet;
+    run.enter();
+    run.write(itemWrites(MemoryItemId::SpareCurve, model, ControlSettings{}, quiet));
+    run.leave();
+    return run.ok();
+}
+
+}  // namespace transfer_steps
+
 bool sendAllToController(LinkContext& context, const TuningModel& model,
                          const ControlSettings& settings) {
     using namespace transfer_steps;
@@ -66,7 +81,10 @@ bool sendAllToController(LinkContext& context, const TuningModel& model,
            economyMap(context, within(kEconomyMap), model) && step("sport map") &&
            sportMap(context, within(kSportMap), model) && pwm(6) && allGauges(context, 40) &&
            pwm(7) && pwm(8) && pwm(9) && allGauges(context, 80) && step("RPM map") &&
-           rpmMap(context, within(kRpmMap), model) && allGauges(context, 0);
+           rpmMap(context, within(kRpmMap), model) && step("oil curves") &&
+           oilCompensation(context, within(kOilCompensation), model, SharedOilAddresses::Leave) &&
+           step("spare curve") && spareCurve(context, within(kSpareCurve), model) &&
+           allGauges(context, 0);
 }
 
 bool clearErrorCodes(LinkContext& context) {

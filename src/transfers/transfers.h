@@ -71,9 +71,11 @@ bool transferOilCompensation(LinkContext& context, const TuningModel& model);
 /** "Clear Codes": 0 into the five error flags. */
 bool clearErrorCodes(LinkContext& context);
 
-/** "Send Map To Chip": A650E, Main Setup, Solenoids, economy, sport, PWM 6 to 9, RPM map, each
- *  in its own programming-mode stretch, setting every transfer gauge (the selector gauges to the
- *  same fraction of their range) to 10, 20, 40, 80 and 0 between them. The fields are checked
- *  before anything is sent; a failure ends the sequence. */
+/** "Send Map To Chip": A650E, Main Setup, Solenoids, economy, sport, PWM 6 to 9, RPM map, then
+ *  the oil curves (as the Oil Compensation transfer, but leaving 800-803 to the PWM channels'
+ *  sign flags) and the spare curve, each in its own programming-mode stretch, setting every
+ *  transfer gauge (the selector gauges to the same fraction of their range) to 10, 20, 40, 80
+ *  and, at the end, 0 between them. The fields are checked before anything is sent; a failure
+ *  ends the sequence. */
 bool sendAllToController(LinkContext& context, const TuningModel& model,
                          const ControlSettings& settings);
