@@ -152,3 +152,17 @@ void BM_NoisyLineSends(benchmark::State& state) {
 BENCHMARK(BM_NoisyLineSends)->Arg(20)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
+
+// What the window's controller state costs after an edit: the bytes a send of the screen
+// writes, against those of the calibration the controller holds (worked out once).
+void BM_ControllerStateAfterAnEdit(benchmark::State& state) {
+    const TuningModel model = defaultTuningModel();
+    const CalibrationState held = captureCalibration(model, ControlSettings{}, {});
+    TuningModel edited = model;
+    edited.economyMap[0][1].x += 1;  // within its step: still in step
+    const CalibrationState current = captureCalibration(edited, ControlSettings{}, {});
+    ControllerMatchCache match;
+    match(held, current);
+    for (auto _ : state) benchmark::DoNotOptimize(match(held, current));
+}
+BENCHMARK(BM_ControllerStateAfterAnEdit)->Unit(benchmark::kMillisecond);

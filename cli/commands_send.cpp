@@ -39,8 +39,8 @@ const char kSendHelp[] =
     "to three rounds; what still differs is listed and the exit status is 5.\n"
     "--changes writes only the bytes that differ from what the full send would leave (each\n"
     "write frame four times, in one programming-mode stretch), then verifies.\n"
-    "--no-verify sends the classic byte stream alone: no read before or after (unless\n"
-    "--backup asks for one).\n"
+    "--no-verify sends the writes alone: no read before or after (unless --backup asks\n"
+    "for one).\n"
     "--backup DIR (or --backup=DIR) saves the calibration read before the send in DIR as the\n"
     "PC map file `tcu-cli read` would write, named by date and time\n"
     "(2026-12-15_14-03-22.txt); DIR keeps the newest 50. When the controller cannot be read\n"
@@ -252,8 +252,9 @@ int sendCommand(int argc, char** argv) {
         std::printf("the controller on %s already holds %s; nothing to send\n", line.port.c_str(),
                     path.c_str());
     } else {
-        std::printf("sent %zu bytes of %zu items that differ from %s\n", sent.bytesWritten,
-                    sent.itemsWritten, path.c_str());
+        std::printf("sent %s of %s that %s from %s\n", bytesCount(sent.bytesWritten).c_str(),
+                    countOf(sent.itemsWritten, "item", "items").c_str(),
+                    sent.bytesWritten == 1 ? "differs" : "differ", path.c_str());
     }
     if (!sent.verified) return kExitOk;
     const std::string text = verifyOutcomeText(sent.verify, sent.expected);
@@ -306,11 +307,13 @@ int verifyCommand(int argc, char** argv) {
                     describeAddress(address).c_str());
     }
     if (differing > 0) {
-        std::printf("%u of the %u bytes Send Map To Chip writes differ on %s.\n", differing,
-                    checked, line.port.c_str());
+        std::printf("%u of the %s Send Map To Chip writes %s on %s.\n", differing,
+                    bytesCount(checked).c_str(), differing == 1 ? "differs" : "differ",
+                    line.port.c_str());
         return kExitDiffers;
     }
-    std::printf("all %u bytes Send Map To Chip writes match on %s.\n", checked, line.port.c_str());
+    std::printf("%s %s Send Map To Chip writes %s on %s.\n", checked == 1 ? "the" : "all",
+                bytesCount(checked).c_str(), checked == 1 ? "matches" : "match", line.port.c_str());
     return kExitOk;
 }
 

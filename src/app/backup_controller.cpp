@@ -35,7 +35,7 @@ void BackupController::appendMenu(wxMenuBar* bar) {
     m_verifyItem = settings->AppendCheckItem(
         XRCID("idMenuVerifyAfterSend"), "Verify every send by reading the controller back",
         "After a send, read the controller back, write again what differs and say what still "
-        "does; off sends the classic byte stream alone");
+        "does; off sends the writes alone");
     m_verifyItem->Check(m_verifyAfterSend);
     bar->Append(settings, "&Settings");
     m_frame->Bind(
@@ -67,7 +67,7 @@ void BackupController::saveSwitch(const char* key, bool on, wxMenuItem* item) {
     }
 }
 
-bool BackupController::backupBeforeSending() {
+bool BackupController::backupBeforeSending(const std::string& what) {
     m_lastBackupPath.clear();
     m_lastBackupImage.reset();
     const std::string portText = m_link.portText();
@@ -97,7 +97,7 @@ bool BackupController::backupBeforeSending() {
             if (!backup.ok) c.messages.messages.clear();
             return backup;
         },
-        "Backup before Send Map To Chip");
+        "Backup before " + what);
     if (result.value && !*result.value) return true;
     BackupResult backup;
     if (result.value) {

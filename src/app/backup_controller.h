@@ -58,11 +58,12 @@ public:
     /** The controller's memory the last backup read; the verification compares against it. */
     const std::optional<MemoryImage>& lastBackupImage() const { return m_lastBackupImage; }
 
-    /** On the link before Send Map To Chip: reads the controller into a backup. A port that
-     *  cannot be opened skips it (nothing can be overwritten; the send reports the port); any
-     *  other failure asks whether to send without a backup. False when the send must not go
-     *  ahead. */
-    bool backupBeforeSending();
+    /** On the link before a send (`what`: "Send Map To Chip", "Send Changes To Chip", which
+     *  the status bar names while the backup runs): reads the controller into a backup. A port
+     *  that cannot be opened skips it (nothing can be overwritten; the send reports the port);
+     *  any other failure asks whether to send without a backup. False when the send must not
+     *  go ahead. */
+    bool backupBeforeSending(const std::string& what);
     /** Names the last backup after the send's outcome in the status bar. */
     void showLastBackup();
 

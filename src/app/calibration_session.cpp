@@ -14,6 +14,7 @@
 #include "link/load_from_chip.h"
 #include "model/notifier.h"
 #include "model/units.h"
+#include "transfers/send_plan.h"
 #include "transfers/transfer_checks.h"
 #include "transfers/transfers.h"
 #include "transfers/verified_send.h"
@@ -72,6 +73,7 @@ CalibrationSession::~CalibrationSession() = default;
 
 void CalibrationSession::startTracking() {
     m_saved = std::make_unique<SavedStateTracker>(currentCalibration());
+    m_saved->setControllerMatch(ControllerMatchCache());
 }
 
 ControlSettings CalibrationSession::readControlSettings() const {
@@ -93,6 +95,17 @@ void CalibrationSession::restore(const CalibrationState& state) {
     restoreCalibration(state, m_model, settings, m_solenoidTable);
     writeControlSettings(settings);
     showReplacedCalibration();
+}
+
+SavedStateTracker::Controller CalibrationSession::controllerState(const CalibrationState& current) {
+    if (!m_saved) return SavedStateTracker::Controller::NotKnown;
+    if (!linkUp()) m_saved->controllerUnknown();
+    return m_saved->controller(current);
+}
+
+bool CalibrationSession::linkUp() {
+    const LinkState link = m_runner.worker().state();
+    return link.connected && !link.lost;
 }
 
 std::string CalibrationSession::filePath() const {
@@ -276,17 +289,19 @@ std::string sendOutcome(const std::string& what, SendScope scope, const Verified
     } else if (!sent.verify.read) {
         verdict = "sent, but the read-back failed: not verified";
     } else if (!sent.verify.exact) {
-        verdict = std::to_string(sent.verify.differing.size()) +
-                  " bytes still differ after writing them again";
+        const std::size_t n = sent.verify.differing.size();
+        verdict = bytesCount(n) + (n == 1 ? " still differs after writing it again"
+                                          : " still differ after writing them again");
     } else {
         verdict = verifyOutcomeText(sent.verify, sent.expected);
         if (!verdict.empty() && verdict.back() == '.') verdict.pop_back();
     }
     std::string text = what + ": " + verdict;
     if (scope == SendScope::Changes) {
-        text += sent.bytesWritten == 0 ? " - nothing differed"
-                                       : " - " + std::to_string(sent.bytesWritten) + " bytes of " +
-                                             std::to_string(sent.itemsWritten) + " items written";
+        text += sent.bytesWritten == 0
+                    ? " - nothing differed"
+                    : " - " + bytesCount(sent.bytesWritten) + " of " +
+                          countOf(sent.itemsWritten, "item", "items") + " written";
     }
     return text;
 }
@@ -308,8 +323,9 @@ void CalibrationSession::sendMapToChip(BackupController& backups, SendScope scop
     // A running live stream stays paused from the backup to the end of the send.
     const auto hold = m_link.holdStream();
     std::optional<MemoryImage> before;
-    if (backups.backupBeforeSend()) {
-        if (!backups.backupBeforeSending()) {
+    const bool takesBackup = backups.backupBeforeSend();
+    if (takesBackup) {
+        if (!backups.backupBeforeSending(what)) {
             m_frame->SetStatusText(wxString::FromUTF8(what + ": not sent (no backup)"), 1);
             return;
         }
@@ -344,7 +360,8 @@ void CalibrationSession::sendMapToChip(BackupController& backups, SendScope scop
                                what);
     }
     m_events.changed();
-    backups.showLastBackup();
+    // Only a backup this send took is named: an earlier one would read as taken now.
+    if (takesBackup) backups.showLastBackup();
 }
 
 void CalibrationSession::controllerWritten() {

@@ -69,10 +69,12 @@ public:
     bool isModified(const CalibrationState& state) const {
         return m_saved && m_saved->isModified(state);
     }
-    /** Whether the controller holds the calibration on screen, as of the last send or load. */
-    SavedStateTracker::Controller controllerState(const CalibrationState& current) const {
-        return m_saved ? m_saved->controller(current) : SavedStateTracker::Controller::NotKnown;
-    }
+    /** Whether the controller holds the calibration on screen, as of the last send or load.
+     *  Not known while the link is not connected; a link seen down forgets what the controller
+     *  held, since the controller connected next may be another or may have been changed. */
+    SavedStateTracker::Controller controllerState(const CalibrationState& current);
+    /** Whether the link is connected and its line not lost (the worker's copy of its state). */
+    bool linkUp();
     /** Path of the map file the calibration came from or went to; empty when none. */
     std::string filePath() const;
 

@@ -178,8 +178,15 @@ void EditHistoryController::showRestored(const EditRestore& restored, const std:
     m_frame->Refresh();
 }
 
+void EditHistoryController::followLink() {
+    const bool up = m_session.linkUp();
+    if (up == m_linkWasUp) return;
+    refreshEditState();
+}
+
 void EditHistoryController::refreshEditState() {
     if (!m_session.tracking()) return;
+    m_linkWasUp = m_session.linkUp();
     m_lastSeen = m_session.currentCalibration();
     const wxString title = wxString::FromUTF8(
         windowTitle(baseTitle(), m_session.titleName(), m_session.isModified(m_lastSeen)));

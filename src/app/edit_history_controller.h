@@ -51,6 +51,9 @@ public:
     void onRedo();
     /** Writes the title (file name, modified mark) and the Undo / Redo items afresh. */
     void refreshEditState();
+    /** After a connect, a disconnect or a timer tick: refreshes when the link came up or went
+     *  down since the last look, so the controller's state never outlives the connection. */
+    void followLink();
 
 private:
     /** A page control changed (any control event inside the notebook, seen before its
@@ -77,6 +80,7 @@ private:
      *  change is measured against. */
     CalibrationState m_lastSeen;
     bool m_titleRefreshPending = false;
+    bool m_linkWasUp = false;
     /** The text field being typed in and the calibration before its first keystroke. */
     struct Typing {
         wxWindow* field;

@@ -173,6 +173,7 @@ gearBoxControllerFrame::gearBoxControllerFrame(wxWindow* parent, wxWindowID id,
             // A stream can lose the line between operations; the status bar follows. The state
             // is the worker's copy: reading it never touches the port.
             m_runner->showConnection();
+            m_history->followLink();
             m_live->tick();
         },
         liveTimer.GetId());
@@ -477,12 +478,14 @@ void gearBoxControllerFrame::quitWithoutAsking() {
 
 void gearBoxControllerFrame::connectToController() {
     m_runner->connect(m_mainSetup->portText());
+    m_history->followLink();
 }
 
 void gearBoxControllerFrame::disconnect() {
     // The quit bytes stop the controller's streams.
     m_live->endStreams();
     m_runner->disconnect();
+    m_history->followLink();
 }
 
 LinkAccess gearBoxControllerFrame::linkAccess() {

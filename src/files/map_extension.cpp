@@ -5,6 +5,7 @@
 #include <array>
 
 #include "link/memory_layout.h"
+#include "model/encodings.h"
 
 namespace {
 
@@ -64,6 +65,67 @@ bool restoreValue(const FieldRow& row, const std::vector<uint8_t>& value, Tuning
     return true;
 }
 
+// The classic bytes keep a curve's dots in half pixels and thirds; the fits sent with a curve
+// (PWM lines and cubics, oil cubics) are worked out from the dots as drawn. A curve whose dots
+// the classic bytes do not give back exactly keeps them here too, under "<key>.pixels", each
+// dot as x and y, 4 bytes little-endian each.
+const char kPixelsSuffix[] = ".pixels";
+
+std::array<int, 2> classicBytesOf(const FieldRow& row, const Point& p) {
+    return row.file.encoding == Encoding::PwmPoint ? encodePwmPoint(p) : encodeOilPoint(p);
+}
+
+Point classicPoint(const FieldRow& row, const Point& p) {
+    const auto b = classicBytesOf(row, p);
+    const auto byte = [](int v) { return static_cast<uint8_t>(v & 0xFF); };
+    return row.file.encoding == Encoding::PwmPoint ? decodePwmPoint(byte(b[0]), byte(b[1]))
+                                                   : decodeOilPoint(byte(b[0]), byte(b[1]));
+}
+
+bool keepsPixels(const FieldRow& row) {
+    return row.format == FieldFormat::Points && row.inFile();
+}
+
+void putInt(std::vector<uint8_t>& out, int32_t value) {
+    const auto v = static_cast<uint32_t>(value);
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+int32_t intAt(const std::vector<uint8_t>& bytes, std::size_t at) {
+    uint32_t v = 0;
+    for (int k = 3; k >= 0; --k) v = (v << 8) | bytes[at + static_cast<std::size_t>(k)];
+    return static_cast<int32_t>(v);
+}
+
+// The dots of a curve the classic bytes do not give back; empty when they do.
+std::vector<uint8_t> pixelsValue(const FieldRow& row, const TuningModel& model) {
+    const PointList& pts = model.*row.points;
+    // A curve of another length is refused by the classic encoder before this is asked.
+    if (pts.size() * 8 > 255) return {};
+    bool exact = true;
+    for (const Point& p : pts) exact = exact && classicPoint(row, p) == p;
+    if (exact) return {};
+    std::vector<uint8_t> out;
+    for (const Point& p : pts) {
+        putInt(out, p.x);
+        putInt(out, p.y);
+    }
+    return out;
+}
+
+// Puts the drawn dots in place of the classic ones, but only where they are the same dots: a
+// classic part changed by another program wins.
+void restorePixels(const FieldRow& row, const std::vector<uint8_t>& value, TuningModel& model) {
+    PointList& pts = model.*row.points;
+    if (value.size() != 8 * pts.size()) return;
+    PointList drawn(pts.size());
+    for (std::size_t k = 0; k < pts.size(); ++k) {
+        drawn[k] = Point{intAt(value, 8 * k), intAt(value, 8 * k + 4)};
+        if (classicBytesOf(row, drawn[k]) != classicBytesOf(row, pts[k])) return;
+    }
+    pts = std::move(drawn);
+}
+
 void putEntry(std::vector<uint8_t>& out, const std::string& key,
               const std::vector<uint8_t>& value) {
     out.push_back(static_cast<uint8_t>(key.size()));
@@ -105,6 +167,11 @@ std::vector<uint8_t> encodeMapExtension(const TuningModel& model, const ControlS
         putEntry(entries, row->key,
                  std::vector<uint8_t>(value.begin(),
                                       value.begin() + std::min<std::size_t>(value.size(), 255)));
+    }
+    for (const FieldRow& row : fieldTable()) {
+        if (!keepsPixels(row)) continue;
+        if (const std::vector<uint8_t> value = pixelsValue(row, model); !value.empty())
+            putEntry(entries, std::string(row.key) + kPixelsSuffix, value);
     }
     // A file of 1026 bytes would be refused as a memory image: an empty entry avoids the size.
     if (kHeaderSize + entries.size() + kCrcSize == kAvoidedBlockSize) putEntry(entries, "", {});
@@ -168,6 +235,12 @@ MapExtension decodeMapExtension(const std::vector<uint8_t>& tail, TuningModel& m
         const std::vector<uint8_t> value(tail.begin() + static_cast<long>(valueAt),
                                          tail.begin() + static_cast<long>(valueAt + valueLength));
         at = valueAt + valueLength;
+        const std::size_t suffix = key.size() - std::min(key.size(), sizeof kPixelsSuffix - 1);
+        if (key.compare(suffix, std::string::npos, kPixelsSuffix) == 0) {
+            const FieldRow* curve = fieldByKey(key.substr(0, suffix));
+            if (curve && keepsPixels(*curve)) restorePixels(*curve, value, newModel);
+            continue;
+        }
         const FieldRow* row = fieldByKey(key);
         if (row == nullptr || !keptByExtension(*row)) continue;  // a later version's setting
         if (!restoreValue(*row, value, newModel, newSettings)) {

@@ -12,6 +12,11 @@
 // A value is the setting as its control shows it (text of a text field, item of a choice, "1" or
 // "0" for a tick box), or for settings the model holds, each int as 4 bytes little-endian. A
 // reader skips the keys it does not know, so later versions can add settings.
+//
+// A PWM, spare or oil curve whose dots lie between the steps the classic bytes keep (a drag,
+// the default duty curves) is kept as drawn as well, under "<key>.pixels": the fits sent to the
+// controller are worked out from the dots as drawn, so a map saved and opened again sends the
+// same bytes. Opening takes those dots only where they give the classic bytes the file holds.
 
 #include <cstdint>
 #include <string>

@@ -47,7 +47,7 @@ const ItemField kRows[] = {
     row(Id::GearRatio7,           R::DecimalText,    W::MainSetup),
     row(Id::GearRatio8,           R::DecimalText,    W::MainSetup),
     row(Id::SolenoidMasks,        R::ModelBytes,     W::Solenoids),
-    row(Id::SpareCurve,           R::CurvePoints,    W::None),
+    row(Id::SpareCurve,           R::CurvePoints,    W::SpareCurve),
     row(Id::Ch6TpsLow,            R::CurvePoints,    W::PwmChannels),
     row(Id::Ch6Duty,              R::CurvePoints,    W::PwmChannels),
     row(Id::Ch7TpsLow,            R::CurvePoints,    W::PwmChannels),

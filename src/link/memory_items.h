@@ -55,6 +55,7 @@ enum class ItemWriter {
     A650e,
     OilCompensation,
     InputSetup,
+    SpareCurve,  ///< Send Map To Chip's last step; no page has a transfer of its own
 };
 
 /** One row: a memory item, the rule of its bytes and the setting it holds. The setting and

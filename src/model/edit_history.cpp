@@ -173,7 +173,7 @@ void SavedStateTracker::controllerUnknown() {
 }
 
 void SavedStateTracker::partWritten(const CalibrationState& current) {
-    if (m_controller && *m_controller != current) m_controller.reset();
+    if (m_controller && controller(current) != Controller::InStep) m_controller.reset();
 }
 
 bool SavedStateTracker::isModified(const CalibrationState& current) const {
@@ -182,7 +182,8 @@ bool SavedStateTracker::isModified(const CalibrationState& current) const {
 
 SavedStateTracker::Controller SavedStateTracker::controller(const CalibrationState& current) const {
     if (!m_controller) return Controller::NotKnown;
-    return current == *m_controller ? Controller::InStep : Controller::Differs;
+    if (current == *m_controller) return Controller::InStep;
+    return m_match && m_match(*m_controller, current) ? Controller::InStep : Controller::Differs;
 }
 
 std::string controllerStateText(SavedStateTracker::Controller state) {

@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -147,15 +148,22 @@ public:
     /** What the title names: the map file, or what an untitled copy came from. */
     const std::string& titleName() const { return m_path.empty() ? m_untitled : m_path; }
 
-    /** Whether the controller holds the calibration on screen, as of the last send or load. */
+    /** Whether the controller holds the calibration on screen, as of the last send or load:
+     *  in step when `current` is the calibration it holds, or one the controller match cannot
+     *  tell from it (a dot within the step its bytes keep, "3.260" for "3.26"). */
     enum class Controller { NotKnown, InStep, Differs };
     Controller controller(const CalibrationState& current) const;
+    /** Tells whether the controller, holding the first calibration, holds the second as well;
+     *  without it only the same calibration counts. */
+    using ControllerMatch = std::function<bool(const CalibrationState&, const CalibrationState&)>;
+    void setControllerMatch(ControllerMatch match) { m_match = std::move(match); }
 
 private:
     CalibrationState m_reference;
     std::string m_path;
     std::string m_untitled;
     std::optional<CalibrationState> m_controller;
+    ControllerMatch m_match;
 };
 
 /** "Controller: in step", "Controller: differs" or "Controller: not known". */

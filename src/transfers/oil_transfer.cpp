@@ -6,6 +6,7 @@
 #include "model/encodings.h"
 #include "transfers/fitted_values.h"
 #include "transfers/transfer_run.h"
+#include "transfers/transfer_steps.h"
 #include "transfers/transfers.h"
 
 namespace {
@@ -13,18 +14,29 @@ namespace {
 using Id = MemoryItemId;
 using fitted::signByte;
 using fitted::wire;
+using transfer_steps::SharedOilAddresses;
 
 constexpr int kCurvePoints = 5;
 
-void writeOilPoint(TransferRun& run, const PointList& curve, int k, unsigned address) {
-    if (k >= static_cast<int>(curve.size())) return;
-    const auto b = encodeOilPoint(curve[k]);
-    run.write(b[0], address);
-    run.write(b[1], address + 1);
+// Addresses the PWM channels' sign flags share with compensation points 5 and 6.
+bool sharedWithPwmSigns(unsigned address) {
+    const MemoryItem& signs = memoryItem(Id::PwmLineASigns);
+    return address >= signs.address && address < signs.end();
 }
 
-void writeCompensationPoint(TransferRun& run, const TuningModel& model, int k) {
-    writeOilPoint(run, model.oilCompensationCurves, k, *oilCompensationPointAddress(k));
+void writeOilPoint(TransferRun& run, const PointList& curve, int k, unsigned address,
+                   SharedOilAddresses shared = SharedOilAddresses::Write) {
+    if (k >= static_cast<int>(curve.size())) return;
+    const auto b = encodeOilPoint(curve[k]);
+    for (unsigned i = 0; i < 2; ++i) {
+        if (shared == SharedOilAddresses::Leave && sharedWithPwmSigns(address + i)) continue;
+        run.write(b[i], address + i);
+    }
+}
+
+void writeCompensationPoint(TransferRun& run, const TuningModel& model, int k,
+                            SharedOilAddresses shared) {
+    writeOilPoint(run, model.oilCompensationCurves, k, *oilCompensationPointAddress(k), shared);
 }
 
 // trunc(|c| x scale) split on 255 and the coefficient's sign, at three addresses.
@@ -62,14 +74,17 @@ void writeCalibrationBlock(TransferRun& run, const TuningModel& model) {
 
 }  // namespace
 
-bool transferOilCompensation(LinkContext& context, const TuningModel& model) {
-    TransferRun run(context, "the oil compensation transfer");
+namespace transfer_steps {
+
+bool oilCompensation(LinkContext& context, const std::string& what, const TuningModel& model,
+                     SharedOilAddresses shared) {
+    TransferRun run(context, what);
     run.enter();
     for (int k = 0; k < kCurvePoints; ++k) {
         writeOilPoint(run, model.oilCalibrationCurves, k, oilCalibrationPointAddress(k));
         run.gauge(gauges::kOil, 20 * k);
     }
-    for (int k = 0; k < kCurvePoints; ++k) writeCompensationPoint(run, model, k);
+    for (int k = 0; k < kCurvePoints; ++k) writeCompensationPoint(run, model, k, shared);
     run.gauge(gauges::kOil, 80);
     writeCalibrationBlock(run, model);
     writeCompensationBlock(run, model, CompensationCurve::Converter, Id::ConverterFit);
@@ -77,13 +92,13 @@ bool transferOilCompensation(LinkContext& context, const TuningModel& model) {
 
     const int line = static_cast<int>(CompensationCurve::LinePressure);
     for (int k = line; k < line + kCurvePoints; ++k) {
-        writeCompensationPoint(run, model, k);
+        writeCompensationPoint(run, model, k, shared);
         run.gauge(gauges::kOil, 100);
     }
     run.gauge(gauges::kOil, 80);
     const int accumulator = static_cast<int>(CompensationCurve::Accumulator);
     for (int k = accumulator; k < accumulator + kCurvePoints; ++k) {
-        writeCompensationPoint(run, model, k);
+        writeCompensationPoint(run, model, k, shared);
         run.gauge(gauges::kOil, 100);
     }
     writeCompensationBlock(run, model, CompensationCurve::LinePressure, Id::LinePressureFit);
@@ -91,4 +106,11 @@ bool transferOilCompensation(LinkContext& context, const TuningModel& model) {
     run.gauge(gauges::kOil, 0);
     run.leave();
     return run.ok();
+}
+
+}  // namespace transfer_steps
+
+bool transferOilCompensation(LinkContext& context, const TuningModel& model) {
+    return transfer_steps::oilCompensation(context, transfer_steps::kOilCompensation, model,
+                                           SharedOilAddresses::Write);
 }

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "link/memory_items.h"
 #include "link/memory_layout.h"
+#include "model/notifier.h"
 #include "transfers/transfer_run.h"
 #include "transfers/transfer_steps.h"
 #include "transfers/transfers.h"
@@ -22,8 +24,21 @@ std::string within(const std::string& step) {
 std::vector<std::string> sendAllGauges() {
     // "Calibrate TPS" and the selector gauges show readings of the controller's inputs.
     return {gauges::kA650e, gauges::kMainSetup, gauges::kSolenoids, gauges::kEconomy,
-            gauges::kSport, gauges::kPwm,       gauges::kRpmShift};
+            gauges::kSport, gauges::kPwm,       gauges::kRpmShift, gauges::kOil};
 }
+
+namespace transfer_steps {
+
+bool spareCurve(LinkContext& context, const std::string& what, const TuningModel& model) {
+    TransferRun run(context, what);
+    RecordingNotifier quiet;
+    run.enter();
+    run.write(itemWrites(MemoryItemId::SpareCurve, model, ControlSettings{}, quiet));
+    run.leave();
+    return run.ok();
+}
+
+}  // namespace transfer_steps
 
 bool sendAllToController(LinkContext& context, const TuningModel& model,
                          const ControlSettings& settings) {
@@ -44,7 +59,9 @@ bool sendAllToController(LinkContext& context, const TuningModel& model,
            solenoids(context, within(kSolenoids), model) && step("economy map") &&
            economyMap(context, within(kEconomyMap), model) && step("sport map") &&
            sportMap(context, within(kSportMap), model) && pwm(6) && pwm(7) && pwm(8) && pwm(9) &&
-           step("RPM map") && rpmMap(context, within(kRpmMap), model);
+           step("RPM map") && rpmMap(context, within(kRpmMap), model) && step("oil curves") &&
+           oilCompensation(context, within(kOilCompensation), model, SharedOilAddresses::Leave) &&
+           step("spare curve") && spareCurve(context, within(kSpareCurve), model);
 }
 
 bool clearErrorCodes(LinkContext& context) {

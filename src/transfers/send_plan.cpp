@@ -3,6 +3,7 @@
 
 #include "link/controller_link.h"
 #include "link/link_worker.h"
+#include "model/solenoid_table_rules.h"
 #include "transfers/transfers.h"
 
 namespace {
@@ -76,4 +77,20 @@ StreamWrites planSendAll(const TuningModel& model, const ControlSettings& settin
     StreamWrites writes = writesOfStream(stream.bytes);
     writes.streamBytes = stream.bytes.size();
     return writes;
+}
+
+StreamWrites planSendAll(const CalibrationState& state) {
+    TuningModel model = state.model;
+    rebuildSolenoidMasks(state.solenoids, model.solenoids);
+    return planSendAll(model, state.settings);
+}
+
+bool ControllerMatchCache::operator()(const CalibrationState& held,
+                                      const CalibrationState& current) {
+    if (!m_held || m_held->first != held)
+        m_held =
+            std::make_shared<std::pair<CalibrationState, StreamWrites>>(held, planSendAll(held));
+    if (!m_held->second.ok) return false;
+    const StreamWrites now = planSendAll(current);
+    return now.ok && now.last == m_held->second.last;
 }

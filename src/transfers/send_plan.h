@@ -10,14 +10,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "link/link_worker.h"
 #include "link/memory_items.h"
 #include "link/memory_layout.h"
 #include "model/control_settings.h"
+#include "model/edit_history.h"
 #include "model/tuning_model.h"
 
 /** Per address, the last byte written there; empty where nothing is written. */
@@ -46,3 +49,19 @@ RecordedStream recordStream(const std::function<bool(LinkContext&)>& operation);
 /** Runs sendAllToController for `model` and `settings` on a recording link and reads back what
  *  it wrote. Takes no time on any line; fails only when a field cannot be sent. */
 StreamWrites planSendAll(const TuningModel& model, const ControlSettings& settings);
+
+/** planSendAll of a calibration, the solenoid masks taken from its Solenoids page as a send
+ *  takes them. */
+StreamWrites planSendAll(const CalibrationState& state);
+
+/** Whether Send Map To Chip writes the same bytes for both calibrations, so a controller that
+ *  holds the first holds the second; false when either cannot be sent. The first one's bytes
+ *  are worked out once while it stays the same (the one the controller holds, asked about
+ *  after every edit). */
+class ControllerMatchCache {
+public:
+    bool operator()(const CalibrationState& held, const CalibrationState& current);
+
+private:
+    std::shared_ptr<std::pair<CalibrationState, StreamWrites>> m_held;
+};

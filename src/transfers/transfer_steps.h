@@ -19,6 +19,8 @@ inline constexpr const char* kRpmMap = "the RPM shift map transfer";
 inline constexpr const char* kMainSetup = "the Main Setup transfer";
 inline constexpr const char* kSolenoids = "the Solenoids transfer";
 inline constexpr const char* kA650e = "the A650E transfer";
+inline constexpr const char* kOilCompensation = "the oil compensation transfer";
+inline constexpr const char* kSpareCurve = "the spare curve transfer";
 /** "the channel 6 PWM transfer" */
 std::string pwmChannelName(int channel);
 
@@ -31,6 +33,15 @@ bool solenoids(LinkContext& context, const std::string& what, const TuningModel&
 bool a650e(LinkContext& context, const std::string& what, const ControlSettings& settings);
 bool pwmChannel(LinkContext& context, const std::string& what, const TuningModel& model,
                 int channel);
+
+/** Whether the oil step writes compensation points 5 and 6 where the PWM channels keep their
+ *  sign flags (800-803). The page's own Transfer writes them; Send Map To Chip leaves there
+ *  what its PWM steps wrote. */
+enum class SharedOilAddresses { Write, Leave };
+bool oilCompensation(LinkContext& context, const std::string& what, const TuningModel& model,
+                     SharedOilAddresses shared);
+/** The spare curve's five points, in one programming-mode stretch. */
+bool spareCurve(LinkContext& context, const std::string& what, const TuningModel& model);
 
 /** With problems: shows them, marks the operation failed (naming `what`) and returns false. */
 bool acceptFields(LinkContext& context, const FieldProblems& problems, const std::string& what);

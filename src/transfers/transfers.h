@@ -78,10 +78,11 @@ bool clearErrorCodes(LinkContext& context);
  *  send, as the status bar does, so whichever page is visible shows how far it got. */
 std::vector<std::string> sendAllGauges();
 
-/** "Send Map To Chip": A650E, Main Setup, Solenoids, economy, sport, PWM 6 to 9, RPM map, each
- *  in its own programming-mode stretch, each a named step. The page gauges of these transfers
- *  show the share of the whole operation (LinkContext::shareGauges); the live read-out gauges
- *  are left alone. The fields are checked before anything is sent; a failure ends the
- *  sequence. */
+/** "Send Map To Chip": A650E, Main Setup, Solenoids, economy, sport, PWM 6 to 9, RPM map, then
+ *  the oil curves (as the Oil Compensation transfer, but leaving 800-803 to the PWM channels'
+ *  sign flags) and the spare curve, each in its own programming-mode stretch, each a named
+ *  step. The page gauges of these transfers show the share of the whole operation
+ *  (LinkContext::shareGauges); the live read-out gauges are left alone. The fields are checked
+ *  before anything is sent; a failure ends the sequence. */
 bool sendAllToController(LinkContext& context, const TuningModel& model,
                          const ControlSettings& settings);

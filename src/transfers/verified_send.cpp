@@ -7,6 +7,14 @@
 #include "transfers/transfer_run.h"
 #include "transfers/transfers.h"
 
+std::string countOf(std::size_t count, const std::string& one, const std::string& many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+std::string bytesCount(std::size_t count) {
+    return countOf(count, "byte", "bytes");
+}
+
 bool controllerOwnsAddress(unsigned address) {
     for (int code = 1; code <= 5; ++code) {
         if (address == errorFlagAddress(code)) return true;
@@ -76,7 +84,7 @@ VerifyOutcome verifyAndRepair(LinkContext& context, const MemoryImage& expected,
         if (round == rounds || context.stopRequested()) return outcome;
         std::vector<MemoryWrite> again;
         for (unsigned a : outcome.differing) again.push_back({a, expected[a]});
-        context.step("writing " + std::to_string(again.size()) + " bytes again", StepKind::Writes);
+        context.step("writing " + bytesCount(again.size()) + " again", StepKind::Writes);
         context.expectLineBytes(context.lineBytes() + stretchBytes(again) + loadLineBytes());
         ++outcome.repairRounds;
         outcome.bytesRewritten += again.size();
@@ -88,11 +96,13 @@ std::string verifyOutcomeText(const VerifyOutcome& outcome, const MemoryImage& e
     if (!outcome.read) return "The controller could not be read back; the send is not verified.";
     if (outcome.exact) {
         if (outcome.repairRounds == 0) return "Sent and verified.";
-        return "Sent and verified (" + std::to_string(outcome.bytesRewritten) +
-               " bytes written again).";
+        return "Sent and verified (" + bytesCount(outcome.bytesRewritten) + " written again).";
     }
-    std::string text = std::to_string(outcome.differing.size()) + " bytes still differ after " +
-                       std::to_string(outcome.repairRounds) + " rounds of writing them again:";
+    std::string text =
+        bytesCount(outcome.differing.size()) +
+        (outcome.differing.size() == 1 ? " still differs after " : " still differ after ") +
+        countOf(outcome.repairRounds, "round", "rounds") + " of writing " +
+        (outcome.differing.size() == 1 ? "it" : "them") + " again:";
     for (unsigned a : outcome.differing) {
         text += "\n  address " + std::to_string(a) + " (" + describeAddress(a) + "): controller " +
                 std::to_string(outcome.image[a]) + ", sent " + std::to_string(expected[a]);

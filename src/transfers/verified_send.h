@@ -17,6 +17,11 @@
 #include "link/memory_items.h"
 #include "transfers/send_plan.h"
 
+/** "1 byte", "3 bytes": a count and its noun, singular for exactly one. */
+std::string countOf(std::size_t count, const std::string& one, const std::string& many);
+/** countOf(count, "byte", "bytes"). */
+std::string bytesCount(std::size_t count);
+
 /** Addresses the controller changes by itself (the error flags); a verification leaves them. */
 bool controllerOwnsAddress(unsigned address);
 
@@ -71,7 +76,7 @@ struct VerifiedSend {
 };
 
 /** Sends `model` and `settings` to a controller that held `before` (read just now), then, with
- *  `verify`, reads back and repairs. Everything sends the classic stream unchanged. */
+ *  `verify`, reads back and repairs. Everything sends the whole Send Map To Chip stream. */
 VerifiedSend sendAndVerify(LinkContext& context, const TuningModel& model,
                            const ControlSettings& settings, SendScope scope,
                            const MemoryImage& before, bool verify);

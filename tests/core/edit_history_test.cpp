@@ -11,6 +11,7 @@
 #include "link/load_from_chip.h"
 #include "link/memory_items.h"
 #include "model/notifier.h"
+#include "transfers/send_plan.h"
 
 namespace {
 
@@ -355,3 +356,48 @@ TEST(SavedStateTracker, WindowTitle) {
 }
 
 }  // namespace
+
+// "In step" means the controller holds what a send of the screen writes: dots within the step
+// their bytes keep and a ratio typed with a trailing zero are the same calibration to it; a
+// fitted curve's dot is not, nor is a field it refuses.
+TEST(SavedStateTracker, InStepWithWhatTheControllerCannotTellApart) {
+    using Controller = SavedStateTracker::Controller;
+    Window w;
+    w.model.economyMap[0][1].x = 712;
+    w.settings.gearRatios[1] = "2.10";
+    SavedStateTracker tracker(w.capture());
+    tracker.setControllerMatch(ControllerMatchCache());
+    tracker.sent(w.capture());
+    const CalibrationState sent = w.capture();
+
+    struct Case {
+        const char* what;
+        std::function<void(Window&)> change;
+        Controller expected;
+    };
+    const Case cases[] = {
+        {"shift dot within its step", [](Window& x) { x.model.economyMap[0][1].x = 710; },
+         Controller::InStep},
+        {"ratio as a file gives it back", [](Window& x) { x.settings.gearRatios[1] = "2.1"; },
+         Controller::InStep},
+        {"reference oil curve", [](Window& x) { x.model.oilCompensationCurves[17].y += 10; },
+         Controller::InStep},
+        {"shift dot a step away", [](Window& x) { x.model.economyMap[0][1].x = 705; },
+         Controller::Differs},
+        {"duty dot within its step", [](Window& x) { x.model.ch8DutyCurve[1].x = 2; },
+         Controller::Differs},
+        {"a ratio it refuses", [](Window& x) { x.settings.gearRatios[1] = "2,1"; },
+         Controller::Differs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w.restore(sent);
+        c.change(w);
+        EXPECT_EQ(tracker.controller(w.capture()), c.expected);
+    }
+    // A page's transfer into a controller that holds the screen's equal keeps it in step.
+    w.restore(sent);
+    w.model.economyMap[0][1].x = 714;
+    tracker.partWritten(w.capture());
+    EXPECT_EQ(tracker.controller(w.capture()), Controller::InStep);
+}

@@ -11,6 +11,7 @@
 
 #include "files/map_file.h"
 #include "model/solenoid_table_rules.h"
+#include "transfers/send_plan.h"
 
 namespace {
 
@@ -145,6 +146,63 @@ TEST(MapExtension, ClassicFilesAndBadBlocksOpenTheClassicPart) {
             EXPECT_NE(problems.find(file.path), std::string::npos) << problems;
         }
     }
+}
+
+// The fits sent with the PWM and oil curves are worked out from the dots as drawn, which the
+// classic bytes keep only to their step (the default duty curves' x of 3 and 5 come back as 2
+// and 4): the file keeps such curves as drawn, so a map saved and opened again sends the bytes
+// the window sent.
+TEST(MapExtension, CurvesComeBackAsDrawnSoTheSendIsTheSame) {
+    TuningModel model = defaultTuningModel();
+    model.ch7TpsCurve[1] = {200, 151};
+    model.ch9DutyCurve[3] = {9, 95};
+    model.oilCalibrationCurves[1] = {41, 107};
+    model.oilCompensationCurves[11] = {63, 133};
+    model.spareCurve[2] = {81, 149};
+    const ControlSettings settings;
+    SavedMap file;
+    ASSERT_TRUE(saveMapFile(file.path, model, settings).ok());
+    const Opened o = openFresh(file.path);
+    ASSERT_TRUE(o.open.ok) << o.open.error;
+    EXPECT_EQ(mapFileProblemsText(o.open.map, file.path), "");
+    for (const FieldRow& row : fieldTable()) {
+        if (row.format == FieldFormat::Points) {
+            EXPECT_EQ(o.model.*row.points, model.*row.points) << row.key;
+        }
+    }
+    const StreamWrites sent = planSendAll(model, settings);
+    const StreamWrites reopened = planSendAll(o.model, o.settings);
+    ASSERT_TRUE(sent.ok && reopened.ok);
+    for (unsigned a = 0; a < kControllerMemorySize; ++a)
+        EXPECT_EQ(reopened.last[a], sent.last[a]) << "address " << a;
+
+    // Curves on their steps add nothing: a calibration of such dots saves as before.
+    const auto kept = [&](const TuningModel& m) {
+        const Bytes b = savedMapFileBytes(m, settings);
+        const std::string text(b.begin(), b.end());
+        return text.find(".pixels") != std::string::npos;
+    };
+    EXPECT_TRUE(kept(model));
+    TuningModel onSteps = o.model;
+    for (const FieldRow& row : fieldTable()) {
+        if (row.format != FieldFormat::Points) continue;
+        for (Point& p : onSteps.*row.points) {
+            p.x -= p.x % 2;
+            p.y = row.file.encoding == Encoding::PwmPoint ? 300 - 3 * ((300 - p.y) / 3)
+                                                          : p.y - p.y % 2;
+        }
+    }
+    EXPECT_FALSE(kept(onSteps));
+
+    // Another program that changed a dot in the classic part wins over the drawn dots.
+    Bytes edited = file.bytes();
+    const unsigned dutyX = fieldByKey("ch9DutyCurve")->file.offset + 2 * 3;
+    edited[dutyX] = 20;
+    file.write(edited);
+    const Opened changed = openFresh(file.path);
+    ASSERT_TRUE(changed.open.ok) << changed.open.error;
+    EXPECT_EQ(changed.model.ch9DutyCurve[3], (Point{40, 96}));
+    EXPECT_EQ(changed.model.ch7TpsCurve[1], model.ch7TpsCurve[1]) << "the other curves as drawn";
 }
 
 // A later version may add settings: an older reader skips the keys it does not know.

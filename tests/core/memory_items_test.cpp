@@ -222,10 +222,9 @@ TEST(MemoryItems, RulesFitTheirItemsEncodingAndControl) {
         if (f.rule == R::A650eText) {
             EXPECT_GE(a650eFieldIndex(it.control), 0) << "an A650E rule holds an A650E field";
         }
-        EXPECT_EQ(f.writer == ItemWriter::None, f.item == Id::SpareCurve ||
-                                                    f.item == Id::ErrorFlags ||
-                                                    f.item == Id::FirmwareVersion)
-            << "only the spare curve, the error flags and the version are never written";
+        EXPECT_EQ(f.writer == ItemWriter::None,
+                  f.item == Id::ErrorFlags || f.item == Id::FirmwareVersion)
+            << "only the error flags and the version are never written";
     }
 }
 
@@ -282,6 +281,7 @@ TEST(MemoryItems, EachTransferWritesItsAddresses) {
                 range(1020, 1023)})},
         {ItemWriter::OilCompensation, "oil points", unite({range(800, 819), range(958, 977)})},
         {ItemWriter::InputSetup, "input setup", {1012, 1013}},
+        {ItemWriter::SpareCurve, "spare curve", range(419, 428)},
         {ItemWriter::None, "nothing", {}},
     };
     RecordingNotifier notifier;
@@ -315,8 +315,7 @@ TEST(MemoryItems, ModelAndSettingsComeBackFromTheirWrites) {
     EXPECT_EQ(back.model.makeDigitalBits, model.makeDigitalBits);
     EXPECT_EQ(back.model.solenoids, model.solenoids);
     EXPECT_TRUE(back.model.tyreSettingsChanged);
-    // Never written: the spare curve reads back from the zero bytes.
-    EXPECT_EQ(back.model.spareCurve, PointList(5, Point{0, 300}));
+    EXPECT_EQ(back.model.spareCurve, model.spareCurve);
 
     // The slopes are written but not read back; they keep the starting (default) texts.
     ControlSettings expected = settings;

@@ -223,23 +223,30 @@ TEST_F(MapWindow, LoadMapFromChipGivesBackWhatSendMapToChipWrote) {
     ASSERT_EQ(statusText(1), "Send Map To Chip: done") << messageTexts();
     clickButton("ID_BUTTON33");  // the oil curves have a transfer of their own
     ASSERT_EQ(statusText(1), "Transfer Oil Compensation: done") << messageTexts();
-    // What no transfer of the window writes: the spare curve, and the Input Setup settings.
+    // A spare curve the window does not show, and the Input Setup settings no send writes.
     const uint8_t spare[] = {5, 10, 20, 30, 40, 50, 60, 70, 80, 90};
     for (unsigned i = 0; i < 10; ++i) sim->setMemoryByte(419 + i, spare[i]);
     sim->setMemoryByte(1012, 6);  // overdrive gear "6", the fifth entry
     sim->setMemoryByte(1013, 1);  // momentary signal
-    const std::vector<uint8_t> sent = windowAsMapFile();
+    // The classic bytes: the controller keeps the curves' dots only to the steps those bytes
+    // keep, so the dots kept as drawn after them do not come back.
+    const auto classicPart = [] {
+        std::vector<uint8_t> bytes = windowAsMapFile();
+        bytes.resize(kMapFileSize);
+        return bytes;
+    };
+    const std::vector<uint8_t> sent = classicPart();
     const SolenoidTableState sentTable = frame->session().solenoidTable();
     const int converterTeeth = frame->session().readControlSettings().converterTeethIndex;
 
     editWindow(1);
-    ASSERT_NE(mapDifferences(sent, windowAsMapFile(), "spareCurve"), "");
+    ASSERT_NE(mapDifferences(sent, classicPart(), "spareCurve"), "");
     clickButton("ID_BUTTON4");
 
     EXPECT_EQ(messageTexts(), "");
     EXPECT_EQ(statusText(1), "Load Map From Chip: done");
     EXPECT_EQ(named<wxGauge>("ID_GAUGE2")->GetValue(), 0);
-    EXPECT_EQ(mapDifferences(sent, windowAsMapFile(), "spareCurve"), "");
+    EXPECT_EQ(mapDifferences(sent, classicPart(), "spareCurve"), "");
     EXPECT_EQ(frame->session().model().spareCurve,
               (PointList{{10, 270}, {40, 210}, {80, 150}, {120, 90}, {160, 30}}));
     EXPECT_EQ(tableDifferences(sentTable, frame->session().solenoidTable()), "");

@@ -156,7 +156,7 @@ struct Shown {
 };
 
 const char* const kPageGauges[] = {"ID_GAUGE13", "ID_GAUGE2", "ID_GAUGE7", "ID_GAUGE3",
-                                   "ID_GAUGE4",  "ID_GAUGE8", "ID_GAUGE5"};
+                                   "ID_GAUGE4",  "ID_GAUGE8", "ID_GAUGE5", "ID_GAUGE6"};
 const char* const kReadoutGauges[] = {"ID_GAUGE1", "ID_GAUGE9", "ID_GAUGE10", "ID_GAUGE11",
                                       "ID_GAUGE12"};
 

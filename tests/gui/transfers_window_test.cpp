@@ -363,8 +363,10 @@ public:
         if (testFrame()->runner().inputBlocked()) ++ticksWithInputOff;
         note(throttleGauge, named<wxGauge>("ID_GAUGE1")->GetValue());
         note(selectorGauge, named<wxGauge>("ID_GAUGE9")->GetValue());
+        note(status, statusText(1));
     }
-    static void note(std::vector<int>& seen, int value) {
+    template <class T>
+    static void note(std::vector<T>& seen, const T& value) {
         if (seen.empty() || seen.back() != value) seen.push_back(value);
     }
 
@@ -372,6 +374,7 @@ public:
     int ticksWithInputOff = 0;
     std::vector<int> throttleGauge;
     std::vector<int> selectorGauge;
+    std::vector<std::string> status;  ///< the outcome field's texts, in order
 };
 
 TEST_F(TransfersWindow, SendMapToChipKeepsTheWindowHandlingEvents) {
@@ -436,9 +439,24 @@ TEST_F(TransfersWindow, SendsEndVerifiedAndSendChangesWritesOnlyWhatDiffers) {
     }
     frame->session().model().economyMap.at(0).at(1).x += 5;
     const size_t receivedBefore = sim->received().size();
+    frame->backups().setBackupBeforeSend(true);
+    Watcher watcher;
+    watcher.Start(5);
     chooseMenu("idMenuSendChangesToChip");
-    EXPECT_EQ(statusText(1), "Send Changes To Chip: Sent and verified - 1 bytes of 1 items written")
-        << messageTexts();
+    watcher.Stop();
+    // The backup before it is named after the send it serves.
+    std::string backupShown;
+    for (const std::string& text : watcher.status) {
+        if (text.rfind("Backup before", 0) == 0 && backupShown.empty()) backupShown = text;
+    }
+    EXPECT_EQ(backupShown.rfind("Backup before Send Changes To Chip", 0), 0u) << backupShown;
+    // The backup's name follows the outcome.
+    EXPECT_EQ(
+        statusText(1).rfind(
+            "Send Changes To Chip: Sent and verified - 1 byte of 1 item written - backup ", 0),
+        0u)
+        << statusText(1) << messageTexts();
+    frame->backups().setBackupBeforeSend(false);
     EXPECT_EQ(plannedMismatches(planned()), "");
     const std::vector<uint8_t> received = sim->received();
     size_t frames = 0;
@@ -455,13 +473,48 @@ TEST_F(TransfersWindow, SendsEndVerifiedAndSendChangesWritesOnlyWhatDiffers) {
     sim->setStuckByte(stuck, 77);
     chooseMenu("idMenuSendChangesToChip");
     EXPECT_EQ(statusText(1),
-              "Send Changes To Chip: 1 bytes still differ after writing them again - 1 bytes of "
-              "1 items written");
+              "Send Changes To Chip: 1 byte still differs after writing it again - 1 byte of 1 "
+              "item written");
     EXPECT_EQ(statusText(kControllerStateField), "Controller: not known");
     ASSERT_EQ(messages.messages.size(), 1u) << messageTexts();
     EXPECT_NE(messages.messages[0].text.find("address " + std::to_string(stuck) + " (Economy Map"),
               std::string::npos)
         << messageTexts();
+}
+
+// A calibration drawn between the steps a map file keeps (a dragged shift dot, the default duty
+// and oil curves, a duty dot), saved, sent and opened again: the controller holds what is on
+// screen, so it stays in step; once the line is closed what it holds is no longer known.
+TEST_F(TransfersWindow, AMapSavedSentAndOpenedAgainStaysInStepUntilDisconnected) {
+    start();
+    frame->backups().setVerifyAfterSend(true);
+    TuningModel& model = frame->session().model();
+    model.economyMap.at(0).at(1).x = 712;
+    model.ch7DutyCurve.at(1) = {7, 151};
+    const std::string path = workingDirectory() + "/drawn between steps.txt";
+    ASSERT_TRUE(frame->session().saveMapToPc(path)) << messageTexts();
+    chooseMenu("idMenuSendToChip");
+    EXPECT_EQ(statusText(1).rfind("Send Map To Chip: Sent and verified", 0), 0u) << statusText(1);
+    EXPECT_EQ(statusText(kControllerStateField), "Controller: in step");
+    const StreamWrites sent =
+        planSendAll(frame->session().model(), frame->session().readControlSettings());
+
+    ASSERT_TRUE(frame->session().openMapFromPc(path)) << messageTexts();
+    EXPECT_EQ(statusText(kControllerStateField), "Controller: in step");
+    const StreamWrites reopened =
+        planSendAll(frame->session().model(), frame->session().readControlSettings());
+    ASSERT_TRUE(sent.ok && reopened.ok);
+    for (unsigned a = 0; a < kControllerMemorySize; ++a)
+        EXPECT_EQ(reopened.last[a], sent.last[a]) << "address " << a;
+    EXPECT_EQ(model.ch7DutyCurve.at(1), (Point{7, 151}));
+
+    chooseMenu("idMenuDisconnect");
+    EXPECT_EQ(statusText(0), "Not connected");
+    EXPECT_EQ(statusText(kControllerStateField), "Controller: not known");
+    connect();
+    EXPECT_EQ(statusText(kControllerStateField), "Controller: not known")
+        << "the controller may have changed while the line was closed";
+    EXPECT_TRUE(messages.messages.empty()) << messageTexts();
 }
 
 // A cancel during a real send says after which step it stopped and leaves programming mode.

@@ -49,13 +49,8 @@ Bytes coreSendBytes(const std::string& path, tcusim::PtySimulator& sim) {
     const OpenedAtStartUp opened = openedAtStartUp(path);
     const TuningModel& model = opened.model;
     const ControlSettings& settings = opened.settings;
-    ControllerLink link;
-    EXPECT_EQ(link.port.Open(sim.devicePath().c_str(), 9600, 0), kOpenOk);
-    link.connected = true;
-    RecordingNotifier messages;
-    StopFlag stop;
-    LinkContext context(link, messages, stop, nullptr);
-    EXPECT_TRUE(sendAllToController(context, model, settings));
+    SimLink line(sim);
+    EXPECT_TRUE(sendAllToController(line.context, model, settings));
     // Every byte is on the line once the send returns; let the controller take them all.
     while (sim.waitForReceived(sim.receivedCount() + 1, 200)) {
     }

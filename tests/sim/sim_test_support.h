@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "files/map_file.h"
+#include "link/link_worker.h"
 #include "model/solenoid_table_rules.h"
 #include "sim/pty_simulator.h"
 
@@ -244,6 +245,18 @@ inline OpenedAtStartUp openedAtStartUp(const std::string& path) {
     rebuildSolenoidMasks(table, out.model.solenoids);
     return out;
 }
+
+/** A link connected to `sim` and a context on it that reports no progress. */
+struct SimLink {
+    explicit SimLink(const tcusim::PtySimulator& sim) {
+        EXPECT_EQ(link.port.Open(sim.devicePath().c_str(), 9600, 0), kOpenOk);
+        link.connected = true;
+    }
+    ControllerLink link;
+    RecordingNotifier messages;
+    StopFlag stop;
+    LinkContext context{link, messages, stop, nullptr};
+};
 
 /** A simulated controller started on its own pseudo-terminal, stopped at the end. */
 struct Sim {

@@ -3,6 +3,7 @@
 // that is not connected, and a line that hangs up on the way.
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <optional>
 #include <set>
@@ -11,8 +12,11 @@
 
 #include "link/connection.h"
 #include "link/memory_items.h"
+#include "link/memory_layout.h"
 #include "model/tuning_model.h"
 #include "transfer_test_support.h"
+#include "transfers/send_plan.h"
+#include "transfers/transfer_steps.h"
 #include "transfers/transfers.h"
 
 using namespace transfertest;
@@ -23,12 +27,15 @@ using Id = MemoryItemId;
 
 // Bytes of the whole sequence: A650E 25 writes, Main Setup 43 and a second leave, Solenoids 21,
 // economy 184, sport 184 frames of 30 bytes, channel 6 three passes of 44 writes, channels 7 to
-// 9 one pass each, RPM map twice 36.
+// 9 one pass each, RPM map twice 36; then the oil curves (the page's 84 writes but the four at
+// 800-803) and the spare curve's 10.
 constexpr std::size_t kModes = 30;
-constexpr std::size_t kSendAllBytes = (2 * kModes + 25 * 20) + (3 * kModes + 43 * 20) +
+constexpr std::size_t kClassicBytes = (2 * kModes + 25 * 20) + (3 * kModes + 43 * 20) +
                                       (2 * kModes + 21 * 20) + (2 * kModes + 184 * 20) +
                                       (2 * kModes + 184 * 30) + (2 * kModes + 3 * 44 * 20) +
                                       3 * (2 * kModes + 44 * 20) + (2 * kModes + 72 * 20);
+constexpr std::size_t kSendAllBytes =
+    kClassicBytes + (2 * kModes + 80 * 20) + (2 * kModes + 10 * 20);
 
 // Where the economy, sport and channel 6 transfers start in the sequence.
 constexpr long long kEconomyStart =
@@ -63,8 +70,9 @@ ControlSettings editedSettings() {
 }
 
 // The page gauges of the transfers the send runs; they show its share done.
-const std::vector<std::string> kSendGauges = {"ID_GAUGE13", "ID_GAUGE2", "ID_GAUGE7", "ID_GAUGE3",
-                                              "ID_GAUGE4",  "ID_GAUGE8", "ID_GAUGE5"};
+const std::vector<std::string> kSendGauges = {"ID_GAUGE13", "ID_GAUGE2", "ID_GAUGE7",
+                                              "ID_GAUGE3",  "ID_GAUGE4", "ID_GAUGE8",
+                                              "ID_GAUGE5",  "ID_GAUGE6"};
 
 TEST_F(TransferSim, SendMapToChipLeavesTheTableImage) {
     const TuningModel model = editedModel();
@@ -82,14 +90,16 @@ TEST_F(TransferSim, SendMapToChipLeavesTheTableImage) {
     MemoryImage expected{};
     std::copy(before.begin(), before.begin() + expected.size(), expected.begin());
     RecordingNotifier quiet;
-    for (ItemWriter w :
-         {ItemWriter::A650e, ItemWriter::MainSetup, ItemWriter::Solenoids, ItemWriter::EconomyMap,
-          ItemWriter::SportMap, ItemWriter::PwmChannels, ItemWriter::RpmMap}) {
+    for (ItemWriter w : {ItemWriter::A650e, ItemWriter::MainSetup, ItemWriter::Solenoids,
+                         ItemWriter::EconomyMap, ItemWriter::SportMap, ItemWriter::PwmChannels,
+                         ItemWriter::RpmMap, ItemWriter::OilCompensation, ItemWriter::SpareCurve}) {
         applyWrites(expected, memoryWritesFor(model, settings, quiet, w));
     }
     std::set<unsigned> computed;
-    for (Id id : {Id::PwmFitCh6, Id::PwmFitCh7, Id::PwmFitCh8, Id::PwmFitCh9, Id::PwmLineASigns,
-                  Id::PwmLineBValues, Id::RoadSpeedConstant, Id::PulsesPerRevolution}) {
+    for (Id id :
+         {Id::PwmFitCh6, Id::PwmFitCh7, Id::PwmFitCh8, Id::PwmFitCh9, Id::PwmLineASigns,
+          Id::PwmLineBValues, Id::RoadSpeedConstant, Id::PulsesPerRevolution, Id::OilCalibrationFit,
+          Id::ConverterFit, Id::LinePressureFit, Id::AccumulatorFit}) {
         for (unsigned a = memoryItem(id).address; a < memoryItem(id).end(); ++a) computed.insert(a);
     }
     const Bytes memory = sim().memory();
@@ -134,12 +144,101 @@ TEST_F(TransferSim, SendMapToChipLeavesTheTableImage) {
         {"ID_GAUGE11", {}},
         {"ID_GAUGE12", {}},
         {"ID_GAUGE13", {50, 45, 80, 0}},
-        {"ID_GAUGE6", {}},
+        {"ID_GAUGE6",
+         {0, 20, 40, 60, 80, 80, 0, 100, 100, 100, 100, 100, 80, 100, 100, 100, 100, 100, 0}},
     };
     for (const auto& [gauge, values] : expectedGauges)
         EXPECT_EQ(gaugeValues(gauge), values) << gauge;
     ASSERT_FALSE(gauges.empty());
     EXPECT_EQ(gauges.front().shareGauges, kSendGauges) << "named before the first byte";
+}
+
+// The classic stream comes first, byte for byte; then the oil curves as the page's Transfer
+// writes them, less 800-803, and the spare curve.
+TEST(SendMapToChipStream, ClassicStreamThenTheOilAndSpareCurves) {
+    using namespace transfer_steps;
+    const TuningModel model = editedModel();
+    const ControlSettings settings = editedSettings();
+    const auto record = [](const std::function<bool(LinkContext&)>& run) {
+        const RecordedStream r = recordStream(run);
+        EXPECT_TRUE(r.ok) << r.error;
+        return r.bytes;
+    };
+    Bytes expected = record([&](LinkContext& c) {
+        return transferA650e(c, settings) && transferMainSetup(c, model, settings) &&
+               transferSolenoids(c, model) && transferEconomyMap(c, model) &&
+               transferSportMap(c, model) && transferPwmChannel(c, model, 6) &&
+               transferPwmChannel(c, model, 7) && transferPwmChannel(c, model, 8) &&
+               transferPwmChannel(c, model, 9) && transferRpmMap(c, model);
+    });
+    ASSERT_EQ(expected.size(), kClassicBytes);
+    const Bytes oil = record(
+        [&](LinkContext& c) { return oilCompensation(c, "", model, SharedOilAddresses::Leave); });
+    const Bytes spare = record([&](LinkContext& c) { return spareCurve(c, "", model); });
+    expected.insert(expected.end(), oil.begin(), oil.end());
+    expected.insert(expected.end(), spare.begin(), spare.end());
+    EXPECT_TRUE(record([&](LinkContext& c) { return sendAllToController(c, model, settings); }) ==
+                expected);
+
+    // The page's own Transfer still writes 800-803; the whole send's oil step does not.
+    const LastWrites page = writesOfStream(record([&](LinkContext& c) {
+                                return transferOilCompensation(c, model);
+                            })).last;
+    const LastWrites step = writesOfStream(oil).last;
+    for (unsigned a = 0; a < kControllerMemorySize; ++a) {
+        const bool shared = a >= 800 && a <= 803;
+        EXPECT_EQ(step[a], shared ? std::nullopt : page[a]) << "address " << a;
+        if (shared) EXPECT_TRUE(page[a].has_value()) << "address " << a;
+    }
+    const LastWrites spareWrites = writesOfStream(spare).last;
+    for (unsigned a = 419; a <= 428; ++a) EXPECT_TRUE(spareWrites[a].has_value()) << a;
+}
+
+// A controller holding other oil and spare curves ends up with the window's, and 800-803 hold
+// the PWM channels' sign flags.
+TEST_F(TransferSim, SendMapToChipWritesTheOilAndSpareCurves) {
+    TuningModel model = editedModel();
+    // Dots on the steps their bytes keep (the default (40, 105) comes back as (40, 104)).
+    for (PointList* curve : {&model.oilCalibrationCurves, &model.oilCompensationCurves}) {
+        for (Point& p : *curve) p.y -= p.y % 2;
+    }
+    model.spareCurve = {{10, 300}, {50, 240}, {90, 150}, {130, 60}, {170, 0}};
+    model.oilCalibrationCurves[2] = {60, 120};
+    model.oilCompensationCurves[5] = {30, 200};  // its bytes go where the sign flags are
+    model.oilCompensationCurves[8] = {110, 40};
+    model.oilCompensationCurves[12] = {90, 250};
+    for (unsigned a : {419u, 425u, 800u, 803u, 808u, 814u, 962u, 970u, 980u, 825u})
+        sim().setMemoryByte(a, 0xEE);
+    LinkContext c = context();
+    ASSERT_TRUE(sendAllToController(c, model, editedSettings()));
+    received(kSendAllBytes);
+
+    const Bytes memory = sim().memory();
+    MemoryImage image{};
+    std::copy(memory.begin(), memory.begin() + image.size(), image.begin());
+    const DecodedMemory decoded = decodeMemoryImage(image);
+    EXPECT_EQ(decoded.model.spareCurve, model.spareCurve);
+    EXPECT_EQ(decoded.model.oilCalibrationCurves, model.oilCalibrationCurves);
+    for (int k : {0, 4, 7, 8, 9, 10, 12, 14}) {
+        EXPECT_EQ(decoded.model.oilCompensationCurves[k], model.oilCompensationCurves[k]) << k;
+    }
+    const RecordedStream pwm = recordStream([&](LinkContext& rc) {
+        for (int channel = 6; channel <= 9; ++channel) {
+            if (!transferPwmChannel(rc, model, channel)) return false;
+        }
+        return true;
+    });
+    const LastWrites signs = writesOfStream(pwm.bytes).last;
+    for (unsigned a = 800; a <= 803; ++a) EXPECT_EQ(memory[a], *signs[a]) << "address " << a;
+    // The fitted blocks the page's Transfer writes are there too.
+    const StreamWrites plan = planSendAll(model, editedSettings());
+    for (Id id :
+         {Id::OilCalibrationFit, Id::ConverterFit, Id::LinePressureFit, Id::AccumulatorFit}) {
+        for (unsigned a = memoryItem(id).address; a < memoryItem(id).end(); ++a) {
+            ASSERT_TRUE(plan.last[a].has_value()) << a;
+            EXPECT_EQ(memory[a], *plan.last[a]) << "address " << a;
+        }
+    }
 }
 
 // Not connected: with the port open only the sport map's frames go out; the gauges move.

@@ -80,6 +80,37 @@ TEST(VerifiedSend, PlanFindsWhatChangedAndLeavesTheControllersOwnBytes) {
     EXPECT_TRUE(changedWrites(plan.last, expected).empty());
 }
 
+// The window sends its calibration as drawn (the default duty and oil curves have dots between
+// the steps a map file keeps) and saves it; tcu-cli verify of that file finds the controller
+// holds what the file sends, the curves' fits included, and a send of the file writes the same.
+TEST(VerifiedSend, TheWindowsSendAndTheSavedFileAgree) {
+    TuningModel model = defaultTuningModel();
+    model.ch8DutyCurve[2] = {61, 121};
+    model.oilCompensationCurves[12] = {91, 251};
+    const ControlSettings settings;
+    ScratchDir dir;
+    const std::string map = dir.path("saved.txt");
+    ASSERT_TRUE(saveMapFile(map, model, settings).ok());
+
+    Sim sim;
+    SimLink line(sim.sim);
+    const VerifiedSend sent =
+        readThenSend(line.context, model, settings, SendScope::Everything, std::nullopt, true);
+    line.link.port.Close();
+    ASSERT_TRUE(sent.sent && sent.verify.exact) << verifyOutcomeText(sent.verify, sent.expected);
+
+    const CliOutcome verified = runCli("verify " + map + " --port " + sim.port());
+    EXPECT_EQ(verified.exit, 0) << verified.out << verified.err;
+    EXPECT_TRUE(contains(verified.out, "Send Map To Chip writes match")) << verified.out;
+    const LastWrites window = planSendAll(model, settings).last;
+    const LastWrites file = planOfFile(map);
+    for (unsigned a = 0; a < kControllerMemorySize; ++a)
+        EXPECT_EQ(file[a], window[a]) << "address " << a;
+    // Every part of the calibration is in the plan the verification checks.
+    for (unsigned a : {419u, 428u, 804u, 819u, 820u, 841u, 857u, 867u, 958u, 988u})
+        EXPECT_TRUE(window[a].has_value()) << "address " << a;
+}
+
 // One bit in a hundred of what the controller hears is flipped: write frames land wrong or at
 // another address, and the read-back finds and repairs every one.
 TEST(VerifiedSend, CliSendRepairsWhatANoisyLineBroke) {
@@ -114,7 +145,7 @@ TEST(VerifiedSend, CliSendChangesWritesOnlyTheDifferingBytes) {
     }
     const CliOutcome o = runCli("send " + edited + " --port " + sim.port() + " --changes");
     ASSERT_EQ(o.exit, 0) << o.out << o.err;
-    EXPECT_TRUE(contains(o.out, "sent 1 bytes of 1 items that differ")) << o.out;
+    EXPECT_TRUE(contains(o.out, "sent 1 byte of 1 item that differs from")) << o.out;
     EXPECT_TRUE(contains(o.out, "Sent and verified.")) << o.out;
     EXPECT_EQ(writeFramesIn(sim.sim.received()), 4u);
     expectHoldsPlan(sim.sim.memory(), planOfFile(edited));
@@ -134,7 +165,8 @@ TEST(VerifiedSend, CliSendReportsWhatStillDiffers) {
     sim.sim.setStuckByte(stuck, 77);
     const CliOutcome o = runCli("send " + map + " --port " + sim.port());
     EXPECT_EQ(o.exit, 5) << o.out << o.err;
-    EXPECT_TRUE(contains(o.err, "1 bytes still differ after 3 rounds")) << o.err;
+    EXPECT_TRUE(contains(o.err, "1 byte still differs after 3 rounds of writing it again"))
+        << o.err;
     EXPECT_TRUE(contains(o.err, "address " + std::to_string(stuck) + " (Economy Map)")) << o.err;
 }
 
