@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // "Compare with map file..." and "Stop comparing": the compared file reaches every graph panel,
-// the fields that differ are tinted with the other value in their tool tip, nothing of the
-// calibration changes, and stopping gives everything back.
+// the fields that differ are tinted with the other value in their tool tip (whether user tips
+// are on or not), nothing of the calibration changes, and stopping gives everything back.
 
 #include <gtest/gtest.h>
 #include <wx/bitmap.h>
@@ -145,16 +145,17 @@ TEST_F(CompareWindow, TintsWhatDiffersAndStopsCleanly) {
     const std::string background = paintedAt(economy, Point{740, 290});
     EXPECT_EQ(paintedAt(economy, Point{300, 150}), "#B9B9B9");
 
-    // Tips are off: the tint alone. Switched on, the other value leads the field's tip.
+    // Tips are off: the tint and the other value alone. Switched on, the other value leads the
+    // field's tip.
     const std::string tint = "#FFF7B8";
-    EXPECT_EQ(look("ID_TEXTCTRL10"), (FieldLook{tint, ""}));
-    EXPECT_EQ(look("ID_TEXTCTRL6"), (FieldLook{tint, ""}));
+    EXPECT_EQ(look("ID_TEXTCTRL10"), (FieldLook{tint, "Compared file: 3.73"}));
+    EXPECT_EQ(look("ID_TEXTCTRL6"), (FieldLook{tint, "Compared file: 4100"}));
     EXPECT_EQ(look("ID_TEXTCTRL11"), untouched) << "the 1st gear ratio is the same";
     tickToolTips(true);
     EXPECT_EQ(look("ID_TEXTCTRL10"), (FieldLook{tint, "Compared file: 3.73"}));
     EXPECT_EQ(look("ID_TEXTCTRL6"), (FieldLook{tint, "Compared file: 4100\n\n" + layoutTip}));
     tickToolTips(false);
-    EXPECT_EQ(look("ID_TEXTCTRL6"), (FieldLook{tint, ""}));
+    EXPECT_EQ(look("ID_TEXTCTRL6"), (FieldLook{tint, "Compared file: 4100"}));
     tickToolTips(true);
 
     // The tint follows an edit: typed to the other file's value, the field is the same.
