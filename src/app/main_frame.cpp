@@ -450,6 +450,7 @@ LinkAccess gearBoxControllerFrame::linkAccess() {
     access.wroteController = [this] {
         if (m_session) m_session->controllerWritten();
     };
+    access.showOutcome = [this](const std::string& outcome) { m_runner->showOutcome(outcome); };
     return access;
 }
 
