@@ -24,36 +24,38 @@ double processCount() {
     return count;
 }
 
-void BM_PortOpenAndClose(benchmark::State& state) {
+// Runs `body` against a started simulator, with the machine's process count beside it.
+template <class Body>
+void withSimulator(benchmark::State& state, Body body) {
     tcusim::PtySimulator sim;
     std::string error;
     if (!sim.start(&error)) {
         state.SkipWithError(("simulator: " + error).c_str());
         return;
     }
-    SerialPort port;
-    for (auto _ : state) {
-        if (port.Open(sim.devicePath().c_str(), 9600, 0) != kOpenOk) {
-            state.SkipWithError("cannot open the simulator's line");
-            break;
-        }
-        port.Close();
-    }
+    body(sim.devicePath());
     state.counters["processes"] = processCount();
     sim.stop();
+}
+
+void BM_PortOpenAndClose(benchmark::State& state) {
+    withSimulator(state, [&state](const std::string& device) {
+        SerialPort port;
+        for (auto _ : state) {
+            if (port.Open(device.c_str(), 9600, 0) != kOpenOk) {
+                state.SkipWithError("cannot open the simulator's line");
+                break;
+            }
+            port.Close();
+        }
+    });
 }
 BENCHMARK(BM_PortOpenAndClose)->Unit(benchmark::kMillisecond);
 
 void BM_FindDeviceHolders(benchmark::State& state) {
-    tcusim::PtySimulator sim;
-    std::string error;
-    if (!sim.start(&error)) {
-        state.SkipWithError(("simulator: " + error).c_str());
-        return;
-    }
-    for (auto _ : state) benchmark::DoNotOptimize(findDeviceHolders(sim.devicePath()));
-    state.counters["processes"] = processCount();
-    sim.stop();
+    withSimulator(state, [&state](const std::string& device) {
+        for (auto _ : state) benchmark::DoNotOptimize(findDeviceHolders(device));
+    });
 }
 BENCHMARK(BM_FindDeviceHolders)->Unit(benchmark::kMillisecond);
 

@@ -112,7 +112,7 @@ MainSetupPage::MainSetupPage(wxWindow* page, TuningModel& model, MainSetupAction
     });
 
     // An empty port field says where the port comes from.
-    m_portField->SetHint(wxString::FromUTF8("choose a port with \u25BE"));
+    m_portField->SetHint(wxString::FromUTF8("pick a port with \u25BE"));
     m_demoPort = firstPorts.empty() ? std::string() : firstPorts.front();
     showStartPort();
     // The gear count Save and Send use is ticked.

@@ -467,7 +467,7 @@ TEST(MainWindow, PortFieldStartsWithTheOnlyUsbAdapterOrNothing) {
     };
     EXPECT_EQ(startsWith(), "") << "a built-in UART is not guessed";
     EXPECT_EQ(named<wxTextCtrl>("ID_TEXTCTRL4")->GetHint(),
-              wxString::FromUTF8("choose a port with \u25BE"));
+              wxString::FromUTF8("pick a port with \u25BE"));
 
     fake.usbAdapter("ttyUSB0", "1-1", "FTDI", "FT232R USB UART", "A50285BI");
     fake.byIdLink("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", "ttyUSB0");
