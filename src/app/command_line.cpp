@@ -7,7 +7,7 @@
 #include "version.h"
 
 const CommandLineOption kCommandLineOptions[3] = {
-    {"demo", nullptr, "start the bundled simulated controller and fill the port field"},
+    {"demo", nullptr, "start the bundled simulated controller and use its port (not remembered)"},
     {"screenshot", "DIR", "render every page to DIR/NN-name.png and exit"},
     {"dump-widgets", "FILE", "write every window as one JSON line to FILE and exit"},
 };

@@ -191,10 +191,8 @@ gearBoxControllerFrame::gearBoxControllerFrame(wxWindow* parent, wxWindowID id,
 
     installDefaultCurves(m_session->model());
 
-    if (const auto lastPort = readLastPortName(comPortFileName)) {
-        m_mainSetup->setPortText(*lastPort);
-    }
-    if (!options.portOverride.empty()) m_mainSetup->setPortText(options.portOverride);
+    // The demo's port is the simulator's, not the user's: the remembered port stays as it was.
+    setPortMemory(options.portOverride.empty());
     m_runner->showOutcome("");
     // The start-up calibration counts as saved.
     m_session->startTracking();
@@ -500,6 +498,7 @@ LinkAccess gearBoxControllerFrame::linkAccess() {
     access.wroteController = [this] {
         if (m_session) m_session->controllerWritten();
     };
+    access.showOutcome = [this](const std::string& outcome) { m_runner->showOutcome(outcome); };
     return access;
 }
 

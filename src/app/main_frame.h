@@ -50,8 +50,8 @@ private:
 };
 
 struct FrameOptions {
-    /** Port name put into the port field after start-up and offered first by the port
-     *  drop-down (demo mode's simulator), if any. */
+    /** Port name put into the port field at start-up and offered first by the port
+     *  drop-down (demo mode's simulator), if any. Connecting then remembers no port. */
     std::string portOverride;
 };
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "link/connection.h"
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
 
 #include "link/serial_port.h"
@@ -8,6 +10,9 @@
 #include "platform/atomic_file.h"
 
 namespace {
+
+// Read by connects on the link worker; switched once at start.
+std::atomic<bool> g_portMemory{true};
 
 std::string trimmed(const std::string& text) {
     const char* space = " \t\r\n\v\f";
@@ -23,15 +28,25 @@ std::string portNameToOpen(const std::string& fieldText) {
     return isComName(name) ? name.substr(0, 6) : name;
 }
 
+std::string noPortChosenMessage() {
+    return "No port is chosen, so nothing was sent. Pick the controller's port with the \u25BE "
+           "button beside the port field on Main Setup (or type its name there), then try "
+           "again.";
+}
+
 bool connectToController(ControllerLink& link, const std::string& fieldText,
                          const std::string& comPortFile, Notifier& notifier) {
-    // Remember the field as typed even when the port then fails to open; a file that cannot
-    // be written does not stop the connect. Written whole or not at all.
-    (void)writeFileAtomically(comPortFile, fieldText);
-
+    const std::string name = portNameToOpen(fieldText);
+    if (name.empty()) {
+        notifier.showMessage(noPortChosenMessage(), "Message");
+        return false;
+    }
     const bool wasConnected = link.connected && link.port.isOpen();
     const std::string previousPort = link.port.name();
-    const std::string name = portNameToOpen(fieldText);
+    // Remember the field as typed even when the port then fails to open; a file that cannot
+    // be written does not stop the connect. Written whole or not at all.
+    if (g_portMemory) (void)writeFileAtomically(comPortFile, fieldText);
+
     // Open closes any earlier handle first, so whatever happens the old line is gone.
     const int result = link.port.Open(name.c_str(), 9600, 0);
     link.lost = false;
@@ -64,4 +79,16 @@ std::optional<std::string> readLastPortName(const std::string& comPortFile) {
     std::getline(file, line);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
+}
+
+void setPortMemory(bool on) {
+    g_portMemory = on;
+}
+
+std::string startPortName(const std::optional<std::string>& remembered,
+                          const std::vector<DescribedPort>& present) {
+    if (remembered && !portNameToOpen(*remembered).empty()) return *remembered;
+    const auto usb = [](const DescribedPort& port) { return port.usb; };
+    if (std::count_if(present.begin(), present.end(), usb) != 1) return "";
+    return std::find_if(present.begin(), present.end(), usb)->path;
 }

@@ -4,8 +4,10 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "link/controller_link.h"
+#include "link/serial_port.h"
 
 class Notifier;
 
@@ -17,12 +19,18 @@ constexpr const char* comPortFileName = "COMPORT.txt";
  *  device path is used whole, since a cut path opens nothing. */
 std::string portNameToOpen(const std::string& fieldText);
 
+/** The message of an operation that needs the port while the port field is empty. */
+std::string noPortChosenMessage();
+
 /**
- * Writes `fieldText` as typed to `comPortFile` (a temporary file renamed over it, so the file
- * is never half written), then opens the port named by portNameToOpen at 9600 baud without
- * parity. On failure shows "Failed to connect to comport!" with a second line naming the port
- * and the reason, and a third when the attempt closed a working connection; the link is then
+ * Opens the port named by portNameToOpen at 9600 baud without parity, after writing
+ * `fieldText` as typed to `comPortFile` (a temporary file renamed over it, so the file is never
+ * half written) unless the port memory is off. On a failed open shows "Failed to connect to
+ * comport!" with a second line naming the port and the reason (a busy port with the programs
+ * holding it), and a third when the attempt closed a working connection; the link is then
  * disconnected. Every attempt clears `lost`. Returns whether the link is connected afterwards.
+ * An empty field is no attempt: it shows noPortChosenMessage(), leaves the link and the file
+ * as they were and returns false.
  */
 bool connectToController(ControllerLink& link, const std::string& fieldText,
                          const std::string& comPortFile, Notifier& notifier);
@@ -34,3 +42,17 @@ bool disconnect(ControllerLink& link);
 
 /** First line of `comPortFile` (up to the first line end), or nothing when it cannot be read. */
 std::optional<std::string> readLastPortName(const std::string& comPortFile);
+
+/** Switches whether connecting remembers the port field in its file (on unless switched off).
+ *  A demo run switches it off: its port is the simulator's, and the next ordinary start must
+ *  still find the user's own port. */
+void setPortMemory(bool on);
+
+/**
+ * The port the port field starts with: the remembered one (when it names a port); else, when
+ * exactly one USB serial adapter is among `present`, that adapter; else "" and the user picks.
+ * A built-in or unknown port is never guessed: a transfer to it would program whatever device
+ * it leads to.
+ */
+std::string startPortName(const std::optional<std::string>& remembered,
+                          const std::vector<DescribedPort>& present);

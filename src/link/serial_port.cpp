@@ -24,6 +24,8 @@
 #include <fstream>
 #include <map>
 
+#include "platform/device_holders.h"
+
 namespace {
 
 struct BaudEntry {
@@ -197,21 +199,31 @@ std::string serialDevicePath(const std::string& name) {
 int SerialPort::openDevice(const std::string& path, int baudRate, int parity) {
     // Non-blocking only for the open itself, so a modem line without carrier does not hang it.
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return fail(failureOfOpenError(errno), errno, kOpenDeviceFailed);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == EBUSY) return failInUse(path, error);
+        return fail(failureOfOpenError(error), error, kOpenDeviceFailed);
+    }
 
     // Exclusive access. The advisory lock keeps a second instance of this tool off even when
     // it runs privileged (TIOCEXCL does not stop privileged opens); TIOCEXCL keeps other
-    // programs off. Devices that are not terminals refuse TIOCEXCL; the line settings then
-    // report them. Any other refusal means the line cannot be had exclusively.
+    // programs off from now on. A program that opened the line earlier without either (a
+    // terminal program, a plain cat) is found among the processes. Devices that are not
+    // terminals refuse TIOCEXCL; the line settings then report them. Any other refusal means
+    // the line cannot be had exclusively.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         const int error = errno;
         ::close(fd);
-        return fail(OpenFailure::InUse, error, kOpenDeviceFailed);
+        return failInUse(path, error);
+    }
+    if (isatty(fd) && !findDeviceHolders(path).empty()) {
+        ::close(fd);
+        return failInUse(path, EBUSY);
     }
     if (ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY && errno != EINVAL) {
         const int error = errno;
         ::close(fd);
-        return fail(OpenFailure::InUse, error, kOpenDeviceFailed);
+        return failInUse(path, error);
     }
     int flags = fcntl(fd, F_GETFL);
     if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
@@ -244,6 +256,12 @@ int SerialPort::openDevice(const std::string& path, int baudRate, int parity) {
     tcflush(fd, TCIFLUSH);
     m_fd = fd;
     return kOpenOk;
+}
+
+int SerialPort::failInUse(const std::string& path, int systemError) {
+    fail(OpenFailure::InUse, systemError, kOpenDeviceFailed);
+    m_lastError.holders = describeDeviceHolders(findDeviceHolders(path));
+    return kOpenDeviceFailed;
 }
 
 void SerialPort::Close() {
@@ -377,7 +395,7 @@ std::vector<DescribedPort> describeSerialPorts(const std::string& devRoot,
             const std::string about = usbDescription(sysRoot, name);
             const auto link = byId.find(name);
             ports.push_back({link != byId.end() ? link->second : path,
-                             about.empty() ? name : name + " \u2014 " + about});
+                             about.empty() ? name : name + " \u2014 " + about, true});
         }
     }
     for (const std::string& path : listDevices(devRoot, "ttyS")) {

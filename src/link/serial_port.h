@@ -78,6 +78,8 @@ private:
     int readSome(uint8_t* buffer, int count);
     /** Records why Open failed and returns its result code. */
     int fail(OpenFailure failure, int systemError, int result);
+    /** Records that another opener holds the device at `path`, naming it where it is found. */
+    int failInUse(const std::string& path, int systemError);
 
     std::string m_name;
     int m_baudRate = 0;
@@ -114,9 +116,10 @@ struct DescribedPort {
     std::string path;   ///< what opens it: the stable /dev/serial/by-id link when there is one
     std::string label;  ///< "ttyUSB0 — FTDI FT232R USB UART (serial A50285BI)"; the name alone
                         ///< when the system knows nothing more
+    bool usb = false;   ///< a USB serial adapter (plugged in for the job, unlike a built-in UART)
 };
 inline bool operator==(const DescribedPort& a, const DescribedPort& b) {
-    return a.path == b.path && a.label == b.label;
+    return a.path == b.path && a.label == b.label && a.usb == b.usb;
 }
 inline bool operator!=(const DescribedPort& a, const DescribedPort& b) {
     return !(a == b);

@@ -258,32 +258,42 @@ std::string portNameOf(HDEVINFO devices, SP_DEVINFO_DATA& device) {
     return read == ERROR_SUCCESS && type == REG_SZ ? utf8(name) : "";
 }
 
-// The serial number of the USB device a port belongs to. A USB device's instance ID ends in its
-// serial number ("USB\VID_0403&PID_6001\A50285BI"); one without a serial number gets a made-up
-// part with '&' in it instead. The port itself may sit a level or two below (FTDI's own bus, an
-// interface "&MI_00" of a composite device).
-std::string usbSerialOf(DEVINST device) {
+// The USB device a port belongs to, if it is one's, with its serial number. A USB device's
+// instance ID ends in its serial number ("USB\VID_0403&PID_6001\A50285BI"); one without a
+// serial number gets a made-up part with '&' in it instead. The port itself may sit a level or
+// two below (FTDI's own bus, an interface "&MI_00" of a composite device).
+struct UsbParent {
+    bool found = false;
+    std::string serial;
+};
+UsbParent usbParentOf(DEVINST device) {
     DEVINST at = device;
     for (int up = 0; up < 4; ++up) {
         char id[MAX_DEVICE_ID_LEN + 1] = {};
-        if (CM_Get_Device_IDA(at, id, MAX_DEVICE_ID_LEN, 0) != CR_SUCCESS) return "";
+        if (CM_Get_Device_IDA(at, id, MAX_DEVICE_ID_LEN, 0) != CR_SUCCESS) return {};
         const std::string text = id;
         if (text.rfind("USB\\", 0) == 0 && text.find("&MI_") == std::string::npos) {
             const std::string last = text.substr(text.rfind('\\') + 1);
-            return last.find('&') == std::string::npos ? last : "";
+            return {true, last.find('&') == std::string::npos ? last : ""};
         }
         DEVINST parent = 0;
-        if (CM_Get_Parent(&parent, at, 0) != CR_SUCCESS) return "";
+        if (CM_Get_Parent(&parent, at, 0) != CR_SUCCESS) return {};
         at = parent;
     }
-    return "";
+    return {};
 }
+
+// What Device Manager shows of a port, and whether it hangs off a USB device.
+struct PortAbout {
+    std::string text;
+    bool usb = false;
+};
 
 // What Device Manager shows of every present device of the Ports class, by port name:
 // "USB Serial Port (serial A50285BI)". The friendly name ends in the port name in brackets,
 // which the entry shows first anyway.
-std::map<std::string, std::string> portDescriptions() {
-    std::map<std::string, std::string> about;
+std::map<std::string, PortAbout> portDescriptions() {
+    std::map<std::string, PortAbout> about;
     HDEVINFO devices = SetupDiGetClassDevsW(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
     if (devices == INVALID_HANDLE_VALUE) return about;
     SP_DEVINFO_DATA device{};
@@ -298,9 +308,10 @@ std::map<std::string, std::string> portDescriptions() {
             text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0) {
             text.erase(text.size() - suffix.size());
         }
-        const std::string serial = usbSerialOf(device.DevInst);
+        const UsbParent usb = usbParentOf(device.DevInst);
+        const std::string& serial = usb.serial;
         if (!serial.empty()) text += text.empty() ? "serial " + serial : " (serial " + serial + ")";
-        about.emplace(name, text);
+        about.emplace(name, PortAbout{text, usb.found});
     }
     SetupDiDestroyDeviceInfoList(devices);
     return about;
@@ -311,12 +322,14 @@ std::map<std::string, std::string> portDescriptions() {
 std::vector<DescribedPort> describeSerialPorts(const std::string&, const std::string&) {
     // The ports present are the ones listSerialPorts finds; Device Manager adds what it knows
     // of those it has in the Ports class (virtual ports of other classes keep their name alone).
-    const std::map<std::string, std::string> about = portDescriptions();
+    const std::map<std::string, PortAbout> about = portDescriptions();
     std::vector<DescribedPort> ports;
     for (const std::string& name : listSerialPorts()) {
         const auto found = about.find(name);
-        const bool described = found != about.end() && !found->second.empty();
-        ports.push_back({name, described ? name + " \u2014 " + found->second : name});
+        const bool known = found != about.end();
+        const bool described = known && !found->second.text.empty();
+        ports.push_back({name, described ? name + " \u2014 " + found->second.text : name,
+                         known && found->second.usb});
     }
     return ports;
 }

@@ -47,15 +47,17 @@ int InputSetupPage::selectorReading(int selector) const {
     return m_selectors.at(selector - 1).lastReading;
 }
 
-void InputSetupPage::setSelectorReading(int selector, int reading) {
-    m_selectors.at(selector - 1).lastReading = reading;
-}
-
 void InputSetupPage::showLive(const LiveValues& values, const LiveReadouts&) {
     if (m_replaying) return;
     for (int selector = 1; selector <= 4; ++selector) {
-        setSelectorReading(selector, values.selectorReading[selector - 1]);
+        Selector& s = m_selectors[selector - 1];
+        s.lastReading = values.selectorReading[selector - 1];
+        s.sinceStart = s.lastReading;
     }
+}
+
+void InputSetupPage::clearLive() {
+    for (Selector& s : m_selectors) s.sinceStart.reset();
 }
 
 int InputSetupPage::selectorStep(int selector) const {
@@ -64,33 +66,46 @@ int InputSetupPage::selectorStep(int selector) const {
 
 void InputSetupPage::onPress(int selector, WizardButton button) {
     Selector& s = m_selectors[selector - 1];
+    const std::string what = "Selector " + std::to_string(selector) + " " +
+                             kButtonNames[button == WizardButton::Set ? 1 : 0];
+    // A press that records nothing says why; the status bar must not go on showing the last
+    // press's "done".
+    auto refuse = [&](const std::string& why) {
+        if (m_link.showOutcome) m_link.showOutcome(what + ": nothing written");
+        m_link.notifier().showMessage(why, "Message");
+    };
     // A replayed log must never reach the controller as a selector position.
     if (button == WizardButton::Set && m_replaying) {
-        m_link.notifier().showMessage(
-            "\"Set\" of selector " + std::to_string(selector) +
-                " on Input Setup needs live data from the controller; a replayed log is only "
-                "shown. Stop the replay, press \"Start Reading\" and press \"Set\" again.",
-            "Message");
+        refuse("\"Set\" of selector " + std::to_string(selector) +
+               " on Input Setup needs live data from the controller; a replayed log is only "
+               "shown. Stop the replay, press \"Start Reading\" and press \"Set\" again.");
         return;
     }
     SelectorInputs inputs;
-    inputs.reading = s.lastReading;
+    inputs.reading = s.sinceStart;
     inputs.overdriveGearIndex = m_overdriveGear->GetSelection();
     inputs.momentarySignal = m_momentarySignal->GetValue();
     const WizardPress press = pressSelectorButton(selector, s.step, button, inputs);
+    if (press.refusal) {
+        refuse(*press.refusal);
+        return;
+    }
 
     // The prompt names the position the next press records, so it changes before the write.
     if (press.prompt) s.prompt->SetLabel(wxString::FromUTF8(*press.prompt));
     if (press.startLabel) s.start->SetLabel(wxString::FromUTF8(*press.startLabel));
+    // A wizard that starts takes readings from now on only.
+    if (s.step < 0 && press.step == 0) s.sinceStart.reset();
     s.step = press.step;
-    if (press.reading) s.lastReading = *press.reading;
+    if (press.reading) {
+        s.lastReading = *press.reading;
+        s.sinceStart = *press.reading;
+    }
     if (!press.sends()) return;
 
     // The live stream stays paused from the box until the writes are done.
     const LinkWorker::StreamHold hold = m_link.holdStream();
     if (press.message) m_link.notifier().showMessage(*press.message, "Message");
-    const std::string what = "Selector " + std::to_string(selector) + " " +
-                             kButtonNames[button == WizardButton::Set ? 1 : 0];
     runTransfer(m_link, what, ConnectFirst::No,
                 [selector, press](LinkContext& c) { return runWizardPress(c, selector, press); });
 }

@@ -6,6 +6,7 @@
 // operation on the link.
 
 #include <array>
+#include <optional>
 
 #include "model/control_settings.h"
 #include "pages/link_access.h"
@@ -25,11 +26,12 @@ public:
     InputSetupPage(wxWindow* page, TuningModel& model, LinkAccess link);
 
     /** The last raw reading of selector 1..4 (0 to 255) that came from the controller's live
-     *  data (0 until one came); "Set" records it. */
+     *  data (0 until one came). */
     int selectorReading(int selector) const;
-    void setSelectorReading(int selector, int reading);
     /** Keeps the selectors' readings for "Set"; replayed rows are not readings. */
     void showLive(const LiveValues& values, const LiveReadouts& readouts) override;
+    /** Live data stopped: "Set" waits for a reading from the next start of live data. */
+    void clearLive() override;
     /** While a replay runs "Set" writes nothing and says it needs live data. */
     void showReplaying(bool replaying) override { m_replaying = replaying; }
     /** The wizard step of selector 1..4; -1 while its wizard is not running. */
@@ -43,6 +45,9 @@ private:
         wxStaticText* prompt;
         int step = -1;
         int lastReading = 0;
+        /** The reading "Set" records: one that arrived since the wizard's Start and since live
+         *  data last started. */
+        std::optional<int> sinceStart;
     };
 
     void onPress(int selector, WizardButton button);

@@ -30,6 +30,9 @@ struct LinkAccess {
     /** Told after a transfer wrote (or may have written) part of the calibration into the
      *  controller; may be empty. */
     std::function<void()> wroteController;
+    /** Puts the outcome of a press that ran nothing on the link into the status bar, in place
+     *  of the last operation's; may be empty. */
+    std::function<void(const std::string& outcome)> showOutcome;
 };
 
 /** Whether a transfer connects first when the link is not connected. */

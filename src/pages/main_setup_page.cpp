@@ -10,6 +10,7 @@
 
 #include <sstream>
 
+#include "link/connection.h"
 #include "link/load_from_chip.h"
 #include "model/tuning_model.h"
 #include "pages/port_picker.h"
@@ -35,14 +36,14 @@ T selectedNumber(const wxChoice* choice) {
 }  // namespace
 
 MainSetupPage::MainSetupPage(wxWindow* page, TuningModel& model, MainSetupActions actions,
-                             LinkAccess link, std::vector<std::string> firstPorts)
+                             LinkAccess link, const std::vector<std::string>& firstPorts)
     : Page(page),
       m_model(model),
       m_actions(std::move(actions)),
       m_link(std::move(link)),
       m_speedPulses(findControl<wxChoice>(page, "ID_CHOICE4")),
       m_portField(findControl<wxTextCtrl>(page, "ID_TEXTCTRL4")),
-      m_portPicker(std::make_unique<PortPicker>(page, m_portField, std::move(firstPorts))),
+      m_portPicker(std::make_unique<PortPicker>(page, m_portField, firstPorts)),
       m_transfer(findControl<wxButton>(page, "ID_BUTTON9")),
       m_loadMap(findControl<wxButton>(page, "ID_BUTTON4")),
       m_gauge(findControl<wxGauge>(page, "ID_GAUGE2")),
@@ -110,11 +111,18 @@ MainSetupPage::MainSetupPage(wxWindow* page, TuningModel& model, MainSetupAction
         onThrottle(false);
     });
 
-    // The window starts coherent: the port field names a port the drop-down offers (the
-    // remembered one replaces it later), and the gear count Save and Send use is ticked.
-    const std::vector<std::string> ports = m_portPicker->ports();
-    setPortText(ports.empty() ? std::string() : ports.front());
+    // An empty port field says where the port comes from.
+    m_portField->SetHint(wxString::FromUTF8("pick a port with \u25BE"));
+    m_demoPort = firstPorts.empty() ? std::string() : firstPorts.front();
+    showStartPort();
+    // The gear count Save and Send use is ticked.
     showGearCount(m_model.gearCount);
+}
+
+void MainSetupPage::showStartPort() {
+    setPortText(!m_demoPort.empty()
+                    ? m_demoPort
+                    : startPortName(readLastPortName(comPortFileName), m_portPicker->entries()));
 }
 
 MainSetupPage::~MainSetupPage() = default;

@@ -39,9 +39,10 @@ struct MainSetupActions {
 
 class MainSetupPage : public Page {
 public:
-    /** `firstPorts` are offered at the top of the port drop-down (the demo's simulator). */
+    /** `firstPorts` are offered at the top of the port drop-down; the first of them (the
+     *  demo's simulator) fills the port field. */
     MainSetupPage(wxWindow* page, TuningModel& model, MainSetupActions actions, LinkAccess link,
-                  std::vector<std::string> firstPorts = {});
+                  const std::vector<std::string>& firstPorts = {});
     ~MainSetupPage() override;
 
     /** Reads the page's controls into a plain struct (A650E and Input Setup values are left as
@@ -60,6 +61,9 @@ public:
     std::string portText() const;
     /** Puts a port name into the port field without raising its events. */
     void setPortText(const std::string& port);
+    /** Fills the port field as at start: the demo's port; else the remembered one; else the one
+     *  USB serial adapter when exactly one is plugged in; else nothing, and the user picks. */
+    void showStartPort();
     PortPicker& portPicker() { return *m_portPicker; }
 
     /** Ticks the gear-count button of `gearCount` (3 to 8) without raising its event; another
@@ -82,6 +86,7 @@ private:
     wxChoice* m_speedPulses;
     wxTextCtrl* m_portField;
     std::unique_ptr<PortPicker> m_portPicker;
+    std::string m_demoPort;
     wxButton* m_transfer;
     wxButton* m_loadMap;
     wxGauge* m_gauge;

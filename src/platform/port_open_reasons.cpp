@@ -12,7 +12,8 @@ std::string openFailureReason(const OpenError& error) {
         case OpenFailure::NoSuchPort:
             return "no such port";
         case OpenFailure::InUse:
-            return "in use by another program";
+            return error.holders.empty() ? "in use by another program"
+                                         : "in use by another program: " + error.holders;
         case OpenFailure::PermissionDenied:
 #ifdef _WIN32
             return "access denied";

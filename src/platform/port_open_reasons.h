@@ -21,8 +21,11 @@ enum class OpenFailure {
 struct OpenError {
     OpenFailure failure = OpenFailure::None;
     int systemError = 0;
+    /** For InUse: the programs found holding the port ("minicom (pid 4321)"), or "". */
+    std::string holders;
 };
 
 /** The reason of `error` in plain words, with what to do about it where the user can (joining
- *  the dialout group on Linux); the system's own words for Other. Empty for OpenFailure::None. */
+ *  the dialout group on Linux) and the programs holding a busy port where they are known; the
+ *  system's own words for Other. Empty for OpenFailure::None. */
 std::string openFailureReason(const OpenError& error);

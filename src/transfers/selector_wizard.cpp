@@ -55,7 +55,39 @@ const SequenceWizard& sequenceWizard(int selector) {
 
 constexpr const char* kSkipLabel = "SKIP";
 
-WizardPress pressSequence(int selector, int step, WizardButton button, int reading) {
+// The selector as its heading on the page names it.
+std::string selectorName(int selector) {
+    static const char* const names[] = {"Gear Lever", "Driving Mode", "Disable Overdrive",
+                                        "Low Range / Lock up Gear"};
+    return "Selector " + std::to_string(selector) + " (" + names[selector - 1] + ")";
+}
+
+// A prompt on one line: "2 : Low Range AND Lock Gear".
+std::string oneLine(const std::string& prompt) {
+    std::string text;
+    for (char c : prompt) {
+        const bool space = c == ' ' || c == '\n';
+        if (space && (text.empty() || text.back() == ' ')) continue;
+        text += space ? ' ' : c;
+    }
+    if (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+// Set without a reading since Start: a reading from before (or none at all) would go into the
+// controller as the position's calibration.
+WizardPress noReading(int selector, const std::string& position) {
+    WizardPress press;
+    press.refusal = selectorName(selector) +
+                    " on Input Setup: no reading of the selector arrived since \"Start\", so "
+                    "\"Set\" wrote nothing. Start live data (\"Start Reading\" on Main Setup), "
+                    "put the selector in " +
+                    position + " and press \"Set\" again.";
+    return press;
+}
+
+WizardPress pressSequence(int selector, int step, WizardButton button,
+                          const std::optional<int>& reading) {
     const SequenceWizard& w = sequenceWizard(selector);
     const int last = static_cast<int>(w.prompts.size()) - 1;
     const bool running = step >= 0 && step <= last;
@@ -67,9 +99,16 @@ WizardPress pressSequence(int selector, int step, WizardButton button, int readi
         return press;
     }
     const bool set = button == WizardButton::Set;
+    if (set && !running) {
+        press.refusal = selectorName(selector) +
+                        " on Input Setup: the calibration has not started, so \"Set\" wrote "
+                        "nothing. Press \"Start\", put the selector in the position shown and "
+                        "press \"Set\".";
+        return press;
+    }
+    if (set && !reading) return noReading(selector, "position " + oneLine(w.prompts[step]));
     press.programMode = true;
-    if (set) press.reading = reading == 0 ? 2 : reading;
-    if (!running) return press;  // Set before Start: programming mode only
+    if (set) press.reading = *reading == 0 ? 2 : *reading;
 
     const std::vector<std::string>& prompts =
         set && !w.setPrompts.empty() ? w.setPrompts : w.prompts;
@@ -104,10 +143,11 @@ WizardPress pressOverdrive(int step, WizardButton button, const SelectorInputs& 
         press.writes.push_back({address, 0});
         return press;
     }
+    if (!in.reading) return noReading(3, "the position to record");
     const MemoryItem& maxGear = memoryItem(Id::OverdriveMaxGear);
     press.programMode = true;
     press.startLabel = "Start";
-    press.reading = in.reading == 0 ? 2 : in.reading;
+    press.reading = *in.reading == 0 ? 2 : *in.reading;
     press.prompt = "Complete";
     press.writes = {{address, *press.reading},
                     {maxGear.address, in.overdriveGearIndex + maxGear.bias},

@@ -35,14 +35,19 @@ enum class WizardButton { StartSkip, Set };
 
 /** What a press reads besides the step. */
 struct SelectorInputs {
-    int reading = 0;               ///< selectorReading of the selector, 0 to 255
+    /** The selector's reading (0 to 255) from live data that arrived since its wizard's Start
+     *  and since live data last started; none when no such reading came. Set writes only this. */
+    std::optional<int> reading;
     int overdriveGearIndex = 2;    ///< ID_CHOICE7 selection (selector 3's Set)
     bool momentarySignal = false;  ///< ID_CHECKBOX173 (selector 3's Set)
 };
 
-/** What one press does. The page sets the texts, stores `step` (and `reading`), shows `message`
- *  (caption "Message") and then, when sends() holds, submits runWizardPress. */
+/** What one press does. When `refusal` is set the press did nothing: the page shows it (caption
+ *  "Message") and changes nothing else. Otherwise the page sets the texts, stores `step` (and
+ *  `reading`), shows `message` (caption "Message") and then, when sends() holds, submits
+ *  runWizardPress. */
 struct WizardPress {
+    std::optional<std::string> refusal;     ///< why nothing was recorded or written
     int step = -1;                          ///< the wizard's step afterwards (-1: not running)
     std::optional<std::string> prompt;      ///< new text of the prompt
     std::optional<std::string> startLabel;  ///< new label of the Start/SKIP button
@@ -54,7 +59,9 @@ struct WizardPress {
     bool sends() const { return programMode || !writes.empty(); }
 };
 
-/** The press of a button of selector 1..4 at `step`. */
+/** The press of a button of selector 1..4 at `step`. Set records nothing before Start
+ *  (selector 3's Set needs no Start) and nothing without a reading in `inputs`: it is refused,
+ *  saying what to do. */
 WizardPress pressSelectorButton(int selector, int step, WizardButton button,
                                 const SelectorInputs& inputs);
 /** Sends a press's bytes: enter, writes, leave. */

@@ -58,6 +58,32 @@ TEST(Connection, FailedConnectRemembersTheWholeFieldAndReportsOnce) {
     EXPECT_EQ(readLastPortName(file), std::nullopt);
 }
 
+// The port field starts with a port the user chose, or the one USB adapter plugged in; a
+// built-in port is never guessed.
+TEST(Connection, StartPortIsTheRememberedOneOrTheOnlyUsbAdapter) {
+    const DescribedPort uart{"/dev/ttyS0", "ttyS0", false};
+    const DescribedPort ftdi{"/dev/serial/by-id/usb-FTDI-if00-port0", "ttyUSB0", true};
+    const DescribedPort uno{"/dev/ttyACM0", "ttyACM0", true};
+    struct Case {
+        const char* what;
+        std::optional<std::string> remembered;
+        std::vector<DescribedPort> present;
+        std::string start;
+    };
+    const Case cases[] = {
+        {"remembered", "COM3", {uart, ftdi}, "COM3"},
+        {"remembered, though not present", "/dev/ttyUSB4", {}, "/dev/ttyUSB4"},
+        {"only a built-in port", std::nullopt, {uart}, ""},
+        {"one adapter beside a built-in port", std::nullopt, {uart, ftdi}, ftdi.path},
+        {"two adapters", std::nullopt, {ftdi, uno}, ""},
+        {"nothing", std::nullopt, {}, ""},
+        {"an empty file remembers nothing", "", {ftdi}, ftdi.path},
+        {"nor does white space", "  ", {uart}, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(startPortName(c.remembered, c.present), c.start) << c.what;
+}
+
 TEST(Connection, DisconnectWhileNotConnectedSendsNothingAndReportsNoFailure) {
     ControllerLink link;
     EXPECT_TRUE(disconnect(link));

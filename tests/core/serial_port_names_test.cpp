@@ -29,4 +29,7 @@ TEST(SerialPortNames, UsbAdaptersByNameWithTheirStableLinks) {
     EXPECT_EQ(ports[2].label, "ttyACM0 \u2014 Arduino Uno");
     EXPECT_EQ(ports[3].label, "ttyS0");
     EXPECT_EQ(ports[3].path, fake.dev() + "/ttyS0");
+    // USB adapters are known as such, whatever sysfs says of them; a built-in UART is not one.
+    EXPECT_TRUE(ports[0].usb && ports[1].usb && ports[2].usb);
+    EXPECT_FALSE(ports[3].usb);
 }

@@ -24,10 +24,9 @@ const char kRatiosTip[] = "These ratios are used to validate gear shifts, ensure
 
 TEST(ControlsMainSetup, MainSetupPage) {
     restartFrame();
-    // The port field starts with the remembered port, else the drop-down's first, else empty.
-    const std::vector<std::string> ports = testFrame()->portPicker().ports();
+    // The port field starts with the remembered port, else the one USB adapter, else empty.
     const std::string startPort =
-        readLastPortName(comPortFileName).value_or(ports.empty() ? std::string() : ports.front());
+        startPortName(readLastPortName(comPortFileName), describeSerialPorts());
     const std::string page = "ID_PANEL6";
     const auto text = wxCLASSINFO(wxStaticText);
     const auto field = wxCLASSINFO(wxTextCtrl);

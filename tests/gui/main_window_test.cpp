@@ -55,9 +55,10 @@ TEST(MainWindow, StartUpState) {
     EXPECT_GE(frame->GetMinSize().x, 973);
     EXPECT_TRUE(frame->frameReady());
 
-    // No remembered port: the first port the drop-down lists, or nothing; never "COM0".
-    const std::vector<std::string> ports = frame->portPicker().ports();
-    EXPECT_EQ(named<wxTextCtrl>("ID_TEXTCTRL4")->GetValue(), ports.empty() ? "" : ports.front());
+    // No remembered port: the one USB adapter plugged in, or nothing; never a built-in port
+    // nor "COM0".
+    EXPECT_EQ(named<wxTextCtrl>("ID_TEXTCTRL4")->GetValue(),
+              startPortName(std::nullopt, describeSerialPorts()));
     EXPECT_FALSE(frame->runner().link().connected);
     EXPECT_FALSE(named<wxCheckBox>("ID_CHECKBOX172")->GetValue());
     EXPECT_EQ(named<wxTextCtrl>("ID_TEXTCTRL6")->GetToolTip(), nullptr) << "tips start off";
@@ -417,20 +418,92 @@ TEST(PortPicker, ListFollowsAdaptersPluggedInWhileOpen) {
     EXPECT_FALSE(picker.watching()) << "no timer runs while the drop-down is closed";
 }
 
-TEST(MainWindow, DemoPortOverridesTheRememberedOne) {
+// The demo's port fills the field but is never remembered: connecting to it leaves the user's
+// port for the next ordinary start.
+TEST(MainWindow, DemoPortOverridesTheRememberedOneWithoutReplacingIt) {
     {
         std::ofstream file(comPortFileName, std::ios::binary);
         file << "COM3";
     }
+    tcusim::PtySimulator simulator;
+    ASSERT_TRUE(simulator.start());
     FrameOptions options;
-    options.portOverride = "/dev/pts/77";
+    options.portOverride = simulator.devicePath();
     gearBoxControllerFrame* frame = restartFrame(options);
-    EXPECT_EQ(named<wxTextCtrl>("ID_TEXTCTRL4")->GetValue(), "/dev/pts/77");
+    EXPECT_EQ(text("ID_TEXTCTRL4"), simulator.devicePath());
     const std::vector<std::string> ports = frame->portPicker().ports();
     ASSERT_FALSE(ports.empty());
-    EXPECT_EQ(ports.front(), "/dev/pts/77") << "the simulated port is offered first";
-    EXPECT_EQ(std::count(ports.begin(), ports.end(), "/dev/pts/77"), 1);
+    EXPECT_EQ(ports.front(), simulator.devicePath()) << "the simulated port is offered first";
+    EXPECT_EQ(std::count(ports.begin(), ports.end(), simulator.devicePath()), 1);
+
+    RecordingNotifier messages;
+    frame->setNotifier(&messages);
+    clickButton("ID_BUTTON3");
+    EXPECT_TRUE(frame->runner().link().connected);
+    clickButton("ID_BUTTON13");
+    setText("ID_TEXTCTRL4", "/dev/no-such-tty");
+    clickButton("ID_BUTTON3");
+    EXPECT_EQ(fileContents(comPortFileName), "COM3");
+    frame->setNotifier(nullptr);
+
+    restartFrame();
+    EXPECT_EQ(text("ID_TEXTCTRL4"), "COM3");
+    simulator.stop();
     std::remove(comPortFileName);
+}
+
+// Without a remembered port the field takes the one USB serial adapter plugged in; with none,
+// or several, it stays empty and the user picks. A built-in port is never taken.
+TEST(MainWindow, PortFieldStartsWithTheOnlyUsbAdapterOrNothing) {
+    std::remove(comPortFileName);
+    FakeSerialSystem fake;
+    fake.file("dev/ttyS0", "");
+    fake.file("sys/class/tty/ttyS0/type", "4");
+    gearBoxControllerFrame* frame = restartFrame();
+    frame->portPicker().setSystemRoots(fake.dev(), fake.sys());
+    auto startsWith = [&] {
+        frame->mainSetup().showStartPort();
+        return text("ID_TEXTCTRL4");
+    };
+    EXPECT_EQ(startsWith(), "") << "a built-in UART is not guessed";
+    EXPECT_EQ(named<wxTextCtrl>("ID_TEXTCTRL4")->GetHint(),
+              wxString::FromUTF8("pick a port with \u25BE"));
+
+    fake.usbAdapter("ttyUSB0", "1-1", "FTDI", "FT232R USB UART", "A50285BI");
+    fake.byIdLink("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", "ttyUSB0");
+    EXPECT_EQ(startsWith(), fake.byId("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"));
+
+    fake.usbAdapter("ttyACM0", "1-2", "", "Arduino Uno", "");
+    EXPECT_EQ(startsWith(), "") << "two adapters: the user picks";
+
+    {
+        std::ofstream file(comPortFileName, std::ios::binary);
+        file << "/dev/ttyACM0";
+    }
+    EXPECT_EQ(startsWith(), "/dev/ttyACM0") << "the remembered port first";
+    std::remove(comPortFileName);
+}
+
+// With the port field empty, Connect and a transfer say that no port is chosen; nothing is sent
+// and nothing remembered.
+TEST(MainWindow, EmptyPortFieldSaysNoPortIsChosen) {
+    std::remove(comPortFileName);
+    gearBoxControllerFrame* frame = restartFrame();
+    RecordingNotifier messages;
+    frame->setNotifier(&messages);
+    setText("ID_TEXTCTRL4", "");
+    for (const char* button : {"ID_BUTTON3", "ID_BUTTON9", "ID_BUTTON4"}) {
+        SCOPED_TRACE(button);
+        messages.messages.clear();
+        clickButton(button);
+        ASSERT_EQ(messages.messages.size(), 1u);
+        EXPECT_EQ(messages.messages[0].text, noPortChosenMessage());
+        EXPECT_FALSE(frame->runner().link().port.isOpen());
+        EXPECT_NE(statusText(1).find("failed (No port is chosen"), std::string::npos)
+            << statusText(1);
+    }
+    EXPECT_FALSE(fileExists(comPortFileName));
+    frame->setNotifier(nullptr);
 }
 
 // The drop-down button stands at the right edge of the page: its menu opens leftwards, under

@@ -576,12 +576,12 @@ TEST_F(TransfersWindow, SelectorWizardsShowTheirStepsAndWriteTheirPositions) {
     connect();
     sim->setMemoryByte(601, 77);
     sim->setMemoryByte(1011, 9);
-    frame->page<InputSetupPage>(kPageInputSetup).setSelectorReading(1, 0);
 
     clickButton("ID_BUTTON21");  // Start: nothing is sent
     EXPECT_EQ(label("ID_BUTTON21"), "SKIP");
     EXPECT_EQ(label("ID_STATICTEXT164"), "Park");
     EXPECT_EQ(sim->receivedCount(), 0u);
+    frame->live().showLiveValues(LiveValues{});  // a live frame: every selector reads 0
 
     clickButton("ID_BUTTON22");  // Set records the reading; 0 is reserved and goes out as 2
     EXPECT_EQ(label("ID_STATICTEXT164"), "Reverse");

@@ -7,9 +7,11 @@
 
 #include <string>
 
+#include "../support/holding_process.h"
 #include "link/connection.h"
 #include "model/notifier.h"
 #include "port_test_pty.h"
+#include "sim/pty_simulator.h"
 #include "sim_test_support.h"
 
 using namespace simtest;
@@ -47,7 +49,6 @@ TEST_F(Connect, FailureNamesThePortAndTheReason) {
         {" COM123X ", "Port COM123 (/dev/ttyS122): no such port."},
         {dir.path("plain.txt"), "Port " + dir.path("plain.txt") + ": not a serial port."},
         {pty.slavePath(), "Port " + pty.slavePath() + ": in use by another program."},
-        {"   ", "No port name given."},
     };
     for (const auto& [field, line] : cases) {
         notifier.messages.clear();
@@ -58,6 +59,58 @@ TEST_F(Connect, FailureNamesThePortAndTheReason) {
         EXPECT_EQ(notifier.messages[0].caption, "Message");
         EXPECT_EQ(readFile(dir.path("COMPORT.txt")), text(field)) << "kept as typed";
     }
+}
+
+// An empty port field is no port: nothing is opened, sent or remembered, and the message says
+// how to choose one. A working connection stays.
+TEST_F(Connect, EmptyFieldSaysNoPortIsChosen) {
+    writeFile(dir.path("COMPORT.txt"), text("COM3"));
+    auto expectRefused = [&](const std::string& field) {
+        notifier.messages.clear();
+        EXPECT_FALSE(connect(field));
+        ASSERT_EQ(notifier.messages.size(), 1u);
+        EXPECT_EQ(notifier.messages[0].text, noPortChosenMessage());
+        EXPECT_EQ(notifier.messages[0].caption, "Message");
+    };
+    for (const char* field : {"", "   "}) {
+        expectRefused(field);
+        EXPECT_FALSE(link.connected);
+        EXPECT_EQ(readFile(dir.path("COMPORT.txt")), text("COM3")) << "still remembered";
+    }
+    ASSERT_TRUE(connect(pty.slavePath()));
+    expectRefused("");
+    EXPECT_TRUE(link.connected && link.port.isOpen()) << "the working line stays";
+}
+
+// A port another program holds is refused naming the program, here one that took no lock; the
+// simulated controller in this process is the line's far end, never a holder.
+TEST_F(Connect, BusyPortNamesTheProgramHoldingIt) {
+    tcusim::PtySimulator sim;
+    ASSERT_TRUE(sim.start());
+    HoldingProcess other(sim.devicePath());
+    ASSERT_TRUE(other.running());
+    EXPECT_FALSE(connect(sim.devicePath()));
+    EXPECT_EQ(lastMessage(), kFailed + "Port " + sim.devicePath() +
+                                 ": in use by another program: sleep (pid " +
+                                 std::to_string(other.pid()) + ").");
+    EXPECT_FALSE(link.connected);
+    other.end();
+    notifier.messages.clear();
+    EXPECT_TRUE(connect(sim.devicePath()));
+    EXPECT_TRUE(notifier.messages.empty());
+    disconnect(link);
+    EXPECT_TRUE(sim.waitForReceived(20, 2000));
+    EXPECT_EQ(sim.received(), repeat(text("QTQT"), 5)) << "nothing went to the line before";
+}
+
+// A demo run remembers no port: connecting leaves the file as it was.
+TEST_F(Connect, PortMemoryOffLeavesTheFileAlone) {
+    writeFile(dir.path("COMPORT.txt"), text("COM3"));
+    setPortMemory(false);
+    EXPECT_TRUE(connect(pty.slavePath()));
+    EXPECT_FALSE(connect("/dev/no-such-tty"));
+    setPortMemory(true);
+    EXPECT_EQ(readFile(dir.path("COMPORT.txt")), text("COM3"));
 }
 
 // Open closes the working line before it tries the new name; the message says so.

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "../support/holding_process.h"
 #include "link/serial_port.h"
 #include "port_test_pty.h"
 #include "sim_test_support.h"
@@ -198,6 +199,43 @@ TEST(PortOpen, ExclusiveWhileHeld) {
     EXPECT_FALSE(second.isOpen());
     holder.Close();
     EXPECT_EQ(second.Open(pty.slavePath().c_str(), 9600, 0), kOpenOk);
+}
+
+// A program that opened the line without any lock (a terminal program, a plain cat) is found,
+// and the port is refused naming it; once it is gone the port opens.
+TEST(PortOpen, LineHeldWithoutALockIsRefusedNamingTheProgram) {
+    TestPty pty;
+    ASSERT_TRUE(pty.ok());
+    HoldingProcess other(pty.slavePath());
+    ASSERT_TRUE(other.running());
+    SerialPort port;
+    EXPECT_EQ(port.Open(pty.slavePath().c_str(), 9600, 0), kOpenDeviceFailed);
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_EQ(port.lastError().failure, OpenFailure::InUse);
+    EXPECT_EQ(openFailureReason(port.lastError()),
+              "in use by another program: sleep (pid " + std::to_string(other.pid()) + ")");
+    other.end();
+    EXPECT_EQ(port.Open(pty.slavePath().c_str(), 9600, 0), kOpenOk);
+}
+
+// A second tool on a line the first one holds is refused, naming the first, also as root
+// (which TIOCEXCL does not stop). The test process plays the controller at the master side.
+TEST(PortOpen, SecondToolIsRefusedNamingTheFirst) {
+    TestPty pty;
+    ASSERT_TRUE(pty.ok() && pty.holdSlave());
+    HoldingProcess first("", {TCU_CLI_BINARY, "log", "--port", pty.slavePath(), "--seconds", "30",
+                              "-o", "/dev/null"});
+    ASSERT_TRUE(first.running());
+    // The first tool has the line once its start-live request arrives.
+    EXPECT_FALSE(pty.readMaster(1).empty());
+    const simtest::CliOutcome second = simtest::runCli("write --port " + pty.slavePath() + " 1=2");
+    EXPECT_EQ(second.exit, 1) << second.err;
+    EXPECT_EQ(second.err, "tcu-cli: cannot open " + pty.slavePath() +
+                              ": in use by another program: tcu-cli (pid " +
+                              std::to_string(first.pid()) + ")\n");
+    SerialPort port;
+    EXPECT_EQ(port.Open(pty.slavePath().c_str(), 9600, 0), kOpenDeviceFailed);
+    EXPECT_EQ(port.lastError().holders, "tcu-cli (pid " + std::to_string(first.pid()) + ")");
 }
 
 TEST(PortOpen, DestructorReleasesTheDevice) {

@@ -42,7 +42,7 @@ struct Page {
     int step = -1;
     std::string prompt;
     std::string label = "Start";
-    int reading = 0;
+    std::optional<int> reading;
     std::vector<std::string> messages;
 };
 
@@ -53,8 +53,8 @@ struct Scenario {
     std::vector<B> presses;
     std::vector<std::string> prompts;  // after each press
     Wire wire;
-    std::string label;  // at the end
-    int reading;        // at the end
+    std::string label;           // at the end
+    std::optional<int> reading;  // at the end
     std::vector<std::string> messages;
 };
 
@@ -73,6 +73,7 @@ Wire concat(std::initializer_list<Wire> parts) {
 std::vector<Scenario> scenarios() {
     const B kStart = B::StartSkip, kSkip = B::StartSkip, kSet = B::Set;
     const SelectorInputs r77{77, 2, false};
+    const SelectorInputs noReading{std::nullopt, 2, false};
     Wire selector1 = concat({pressBytes({{600, 77}}), pressBytes({{601, 0}})});
     for (unsigned a = 602; a <= 607; ++a) selector1.add(pressBytes({{a, 77}}));
     return {
@@ -85,7 +86,43 @@ std::vector<Scenario> scenarios() {
          "START",
          77,
          {}},
-        {"selector 1: Set before Start", 1, r77, {kSet}, {""}, pressBytes({}), "Start", 77, {}},
+        {"selector 1: Set before Start writes nothing, not even programming mode",
+         1,
+         r77,
+         {kSet},
+         {""},
+         Wire{},
+         "Start",
+         77,
+         {"Selector 1 (Gear Lever) on Input Setup: the calibration has not started, so \"Set\" "
+          "wrote nothing. Press \"Start\", put the selector in the position shown and press "
+          "\"Set\"."}},
+        {"selector 4: Set without a reading since Start writes nothing; SKIP still works",
+         4,
+         noReading,
+         {kStart, kSet, kSkip, kSkip, kSkip, kSkip},
+         {"\n\n1 : Low Range", "\n\n1 : Low Range",
+          "\n\n2 : Low Range \n      AND\n      Lock Gear", "\n\n3 : Lock Gear",
+          "\n\n4 : Low Range OFF \n      AND\n      Lock Gear OFF", "\n\nComplete"},
+         concat({pressBytes({{614, 0}}), pressBytes({{615, 0}}), pressBytes({{616, 0}}),
+                 pressBytes({{617, 0}})}),
+         "Start",
+         std::nullopt,
+         {"Selector 4 (Low Range / Lock up Gear) on Input Setup: no reading of the selector "
+          "arrived since \"Start\", so \"Set\" wrote nothing. Start live data (\"Start "
+          "Reading\" on Main Setup), put the selector in position 1 : Low Range and press "
+          "\"Set\" again."}},
+        {"selector 3: Set without a reading writes nothing",
+         3,
+         noReading,
+         {kSet},
+         {""},
+         Wire{},
+         "Start",
+         std::nullopt,
+         {"Selector 3 (Disable Overdrive) on Input Setup: no reading of the selector arrived "
+          "since \"Start\", so \"Set\" wrote nothing. Start live data (\"Start Reading\" on "
+          "Main Setup), put the selector in the position to record and press \"Set\" again."}},
         {"selector 2: a reading of 0 is written as 2",
          2,
          SelectorInputs{0, 2, false},
@@ -138,6 +175,12 @@ TEST_F(TransferSim, SelectorWizards) {
             SelectorInputs inputs = sc.inputs;
             inputs.reading = page.reading;
             const WizardPress press = pressSelectorButton(sc.selector, page.step, button, inputs);
+            if (press.refusal) {
+                page.messages.push_back(*press.refusal);
+                prompts.push_back(page.prompt);
+                EXPECT_FALSE(press.sends());
+                continue;
+            }
             page.step = press.step;
             if (press.prompt) page.prompt = *press.prompt;
             if (press.startLabel) page.label = *press.startLabel;
