@@ -7,6 +7,8 @@ PACKAGES := cmake g++ make pkg-config libwxgtk3.2-dev wx-common libgtk-3-dev \
             xfonts-base dpkg-dev file
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
+# A compiler cache, where the machine has one, makes rebuilds of unchanged files free.
+LAUNCHER := $(if $(shell command -v ccache 2>/dev/null),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 .PHONY: deps build run test bench fuzz clean install package package-tools
 
@@ -23,19 +25,19 @@ deps:
 	@$(call install_missing,$(PACKAGES))
 
 build: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER)
 	cmake --build build -j$(JOBS)
 
 run: build
 	./build/tcu-tuner --demo
 
 test: deps
-	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DTCU_SANITIZE=ON
+	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DTCU_SANITIZE=ON $(LAUNCHER)
 	cmake --build build-test -j$(JOBS)
 	cd build-test && ctest --output-on-failure -j$(JOBS)
 	# The link worker is shared between threads: the wx-free and simulator tests run again
 	# under ThreadSanitizer.
-	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DTCU_TSAN=ON -DTCU_BUILD_GUI=OFF
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DTCU_TSAN=ON -DTCU_BUILD_GUI=OFF $(LAUNCHER)
 	cmake --build build-tsan -j$(JOBS) --target test_core test_sim tcu-sim tcu-cli
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j$(JOBS)
 

@@ -254,6 +254,11 @@ void LinkRunner::showRunning() {
 }
 
 void LinkRunner::finish(const std::string& what, LinkStatus status, const LinkMessages& messages) {
+    // The gauges that showed the share go back to 0 with the outcome, as every transfer
+    // leaves its gauge.
+    for (const std::string& name : m_running.progress.shareGauges()) {
+        if (wxGauge* gauge = findGauge(name, m_frame)) gauge->SetValue(0);
+    }
     // A lost line leaves no gauge halfway.
     if (m_worker.state().lost) {
         for (const std::string& name : m_movedGauges) {
@@ -301,8 +306,8 @@ void LinkRunner::onProgress(const Progress& progress) {
     }
     if (!m_inputBlocked) return;
     if (progress.over) {
+        // The gauges keep the share the status text shows until the outcome replaces it.
         m_running.over = true;
-        showShare();
         return;
     }
     showShare();

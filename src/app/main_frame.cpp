@@ -222,13 +222,14 @@ void gearBoxControllerFrame::buildPages(const FrameOptions& options) {
                                  wxHSCROLL | wxVSCROLL, wxString("ID_SCROLL_") + page.panel);
         scroller->SetBackgroundColour(m_notebook->GetBackgroundColour());
         wxPanel* panel = loadPageLayout(scroller, page);
-        fitLabelsToFonts(panel);
         panel->SetMinSize(kPageLayoutSize);
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(panel, 1, wxEXPAND);
         scroller->SetSizer(sizer);
         scroller->SetScrollRate(16, 16);
         m_notebook->AddPage(scroller, page.tab, false);
+        // Measured once the page is in the window, where its labels take their real fonts.
+        fitLabelsToFonts(panel);
         panels.push_back(panel);
     }
 

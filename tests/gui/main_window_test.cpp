@@ -52,7 +52,7 @@ TEST(MainWindow, StartUpState) {
     EXPECT_EQ(frame->notebook()->GetPageText(0), "Main Setup");
     EXPECT_EQ(frame->notebook()->GetPageText(10), "Graph");
     EXPECT_GE(frame->GetSize().x, 973);
-    EXPECT_GE(frame->GetMinSize().x, 973);
+    EXPECT_LT(frame->GetMinSize().y, 768) << "fits a 1366 x 768 laptop";
     EXPECT_TRUE(frame->frameReady());
 
     // No remembered port: the one USB adapter plugged in, or nothing; never a built-in port
@@ -93,7 +93,8 @@ TEST(MainWindow, StatusBarSitsUnderTheFullSizeNotebook) {
     EXPECT_GT(status.height, 0);
     EXPECT_EQ(status.y, notebook.GetBottom() + 1) << "directly under the notebook";
     EXPECT_EQ(status.width, notebook.width);
-    EXPECT_EQ(frame->GetMinSize(), wxSize(973, 750 + bar->GetSize().y));
+    // Smaller windows scroll the pages.
+    EXPECT_LT(frame->GetMinSize().y, 750);
 }
 
 TEST(MainWindow, PortFieldComesFromTheFileFirstLine) {

@@ -212,12 +212,13 @@ TEST(OperationWindow, ASendShowsTheShareTheLineHasCarried) {
     const Shown* readingBack = nullptr;
     for (const Shown& s : shown) {
         const int percent = shownPercent(s.text);
-        EXPECT_EQ(s.shareGauges, std::vector<int>(7, percent)) << s.text;
+        EXPECT_EQ(s.shareGauges, std::vector<int>(std::size(kPageGauges), percent)) << s.text;
         EXPECT_EQ(s.readouts, std::vector<int>(5, 5)) << s.text;
         if (s.text.find(": sport map, ") != std::string::npos) sportTexts.insert(s.text);
         if (!readingBack && s.text.find(": reading back") != std::string::npos) readingBack = &s;
     }
-    EXPECT_EQ(gaugeValues(kPageGauges), std::vector<int>(7, 0)) << "0 at the end";
+    EXPECT_EQ(gaugeValues(kPageGauges), std::vector<int>(std::size(kPageGauges), 0))
+        << "0 at the end";
     EXPECT_EQ(gaugeValues(kReadoutGauges), std::vector<int>(5, 5));
     // The sport map's frames take about six seconds of the line.
     EXPECT_GE(sportTexts.size(), 4u) << "the text follows the line within a step";
