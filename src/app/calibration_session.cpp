@@ -208,6 +208,7 @@ bool CalibrationSession::openMap(const std::string& path, const std::string& ste
     ControlSettings settings = readControlSettings();
     const MapFileOpen opened = openMapFile(path, m_model, settings);
     if (!opened.ok) {
+        m_runner.showOutcome(step + ": not opened");
         notifier().showMessage(opened.error, kFileErrorCaption);
         return false;
     }
@@ -262,9 +263,11 @@ bool CalibrationSession::saveMapToPc(const std::string& asked) {
             m_runner.showOutcome("Save Map To PC: saved to " + path);
             return true;
         case MapFileSave::Failure::BadField:
+            m_runner.showOutcome("Save Map To PC: not saved");
             notifier().showMessage(saved.message, saved.caption);
             return false;
         case MapFileSave::Failure::CannotWrite:
+            m_runner.showOutcome("Save Map To PC: not saved");
             notifier().showMessage(saved.message, kFileErrorCaption);
             return false;
     }
@@ -315,6 +318,8 @@ void CalibrationSession::sendMapToChip(BackupController& backups, SendScope scop
     // Every field is checked before the first byte: a field that cannot be sent stops it all.
     const FieldProblems problems = validateSendAll(settings);
     if (!problems.empty()) {
+        // The verdict first; the fields that stopped it follow in the status bar and the list.
+        m_runner.showOutcome(what + ": not sent");
         showProblems(notifier(), problems);
         return;
     }
@@ -326,7 +331,7 @@ void CalibrationSession::sendMapToChip(BackupController& backups, SendScope scop
     const bool takesBackup = backups.backupBeforeSend();
     if (takesBackup) {
         if (!backups.backupBeforeSending(what)) {
-            m_frame->SetStatusText(wxString::FromUTF8(what + ": not sent (no backup)"), 1);
+            m_runner.showOutcome(what + ": not sent (no backup)");
             return;
         }
         before = backups.lastBackupImage();

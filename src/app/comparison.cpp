@@ -46,6 +46,7 @@ bool Comparison::compareWithMapFile(const std::string& path) {
     const MapFileOpen opened =
         openMapFile(path, m_session.model(), m_session.readControlSettings());
     if (!opened.ok) {
+        m_status.outcome("Compare with map file: not opened");
         m_session.notifier().showMessage(opened.error, kFileErrorCaption);
         return false;
     }

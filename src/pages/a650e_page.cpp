@@ -29,6 +29,7 @@ void A650ePage::onTransfer() {
     // A field that cannot be sent stops the whole transfer before its first byte.
     const FieldProblems problems = validateA650e(settings);
     if (!problems.empty()) {
+        if (m_link.showOutcome) m_link.showOutcome("Transfer A650E: not sent");
         showProblems(m_link.notifier(), problems);
         return;
     }

@@ -143,6 +143,7 @@ void MainSetupPage::onTransfer() {
     // controller in its place.
     const FieldProblems problems = validateMainSetup(settings);
     if (!problems.empty()) {
+        if (m_link.showOutcome) m_link.showOutcome("Transfer Main Setup: not sent");
         showProblems(m_link.notifier(), problems);
         return;
     }

@@ -205,6 +205,16 @@ TEST_F(WindowMessages, TheMessagesWindowListsTheSessionWithTimes) {
     frame->messages().window()->Close();
 }
 
+TEST_F(WindowMessages, ARefusedSendSaysSoFirstThenNamesTheField) {
+    gearBoxControllerFrame* frame = restartFrame();
+    frame->runner().showOutcome("Load Map From Chip: done");
+    setText("ID_TEXTCTRL10", "");
+    chooseMenu("idMenuSendToChip", Then::Settle);
+    const std::string shown = statusText(kOutcomeField);
+    EXPECT_EQ(shown.rfind("Send Map To Chip: not sent - ", 0), 0u) << shown;
+    EXPECT_NE(shown.find("Final Drive Ratio"), std::string::npos) << shown;
+}
+
 TEST(WindowOutcome, ComparingNeverReplacesTheOutcome) {
     gearBoxControllerFrame* frame = restartFrame();
     RecordingNotifier messages;
