@@ -14,10 +14,12 @@
 #include <wx/radiobut.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/utils.h>
 #include <wx/window.h>
 #include <wx/xrc/xmlres.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -191,4 +193,25 @@ inline std::vector<uint8_t> windowAsMapFile() {
         savedMapFileBytes(model, testFrame()->session().readControlSettings());
     EXPECT_FALSE(bytes.empty());
     return bytes;
+}
+
+// Runs `during` inside a controller operation that lasts until `during` has finished and the
+// window has had `afterMs` to handle what it caused.
+inline LinkStatus runWhile(gearBoxControllerFrame* frame, const std::function<void()>& during,
+                           int afterMs = 300, const std::string& what = "Test operation") {
+    std::atomic<bool> release{false};
+    wxTimer later;
+    later.Bind(wxEVT_TIMER, [&release](wxTimerEvent&) { release = true; });
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        during();
+        later.StartOnce(afterMs);
+    });
+    timer.StartOnce(50);
+    const auto result = frame->runner().runOnLink(
+        [&release](LinkContext& c) {
+            while (!release && !c.stopRequested()) c.sleepFor(std::chrono::milliseconds(5));
+        },
+        what);
+    return result.status;
 }

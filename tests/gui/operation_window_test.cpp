@@ -28,27 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs `during` inside a controller operation that lasts until `during` has finished and the
-// window has had `afterMs` to handle what it caused.
-LinkStatus runWhile(gearBoxControllerFrame* frame, const std::function<void()>& during,
-                    int afterMs = 300, const std::string& what = "Test operation") {
-    std::atomic<bool> release{false};
-    wxTimer later;
-    later.Bind(wxEVT_TIMER, [&release](wxTimerEvent&) { release = true; });
-    wxTimer timer;
-    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        during();
-        later.StartOnce(afterMs);
-    });
-    timer.StartOnce(50);
-    const auto result = frame->runner().runOnLink(
-        [&release](LinkContext& c) {
-            while (!release && !c.stopRequested()) c.sleepFor(5ms);
-        },
-        what);
-    return result.status;
-}
-
 // One edit in the history: the first point of the economy map moved.
 void makeEditStep(gearBoxControllerFrame* frame) {
     const CalibrationState before = frame->session().currentCalibration();

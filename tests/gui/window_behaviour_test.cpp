@@ -30,28 +30,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs `during` from a timer inside a controller operation that lasts until `releaseAfterMs`
-// after `during` ran, or until it is stopped.
-LinkStatus runWhile(gearBoxControllerFrame* frame, const std::function<void()>& during,
-                    int releaseAfterMs = 600) {
-    std::atomic<bool> release{false};
-    wxTimer later;
-    later.Bind(wxEVT_TIMER, [&release](wxTimerEvent&) { release = true; });
-    wxTimer timer;
-    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        during();
-        later.StartOnce(releaseAfterMs);
-    });
-    timer.StartOnce(100);
-    return frame->runner()
-        .runOnLink(
-            [&release](LinkContext& c) {
-                while (!release && !c.stopRequested()) c.sleepFor(5ms);
-            },
-            "Send Map To Chip")
-        .status;
-}
-
 // A point on screen inside tab `index` of the main notebook.
 wxPoint tabPoint(wxNotebook* notebook, int index) {
     const wxRect rect = notebook->GetScreenRect();
@@ -88,11 +66,14 @@ TEST(WindowBehaviour, ClicksOnTabsAndPagesLeaveTheOperationRunning) {
     // An empty part of Main Setup, away from every control.
     const wxPoint emptySpot = page->ClientToScreen({page->GetSize().x - 8, page->GetSize().y - 8});
     int pageDuring = -1;
-    const LinkStatus status = runWhile(frame, [&] {
-        realClick(emptySpot);
-        realClick(economyTab);
-        pageDuring = notebook->GetSelection();
-    });
+    const LinkStatus status = runWhile(
+        frame,
+        [&] {
+            realClick(emptySpot);
+            realClick(economyTab);
+            pageDuring = notebook->GetSelection();
+        },
+        600, "Send Map To Chip");
     EXPECT_EQ(status, LinkStatus::Done) << "a click that was not on Cancel stopped the operation";
     EXPECT_EQ(pageDuring, kPageEconomyMap) << "the tab did not change the page";
     EXPECT_EQ(statusText(kOutcomeField), "Send Map To Chip: done");
@@ -108,7 +89,7 @@ TEST(WindowBehaviour, ARealClickOnCancelStopsTheOperation) {
             ASSERT_TRUE(cancel->IsShownOnScreen());
             realClick(cancel->GetScreenRect().GetPosition() + cancel->GetSize() / 2);
         },
-        5000);
+        5000, "Send Map To Chip");
     EXPECT_EQ(status, LinkStatus::Stopped);
 }
 
@@ -119,11 +100,14 @@ TEST(WindowBehaviour, TypingDuringAnOperationChangesNoField) {
     const wxString before = ratio->GetValue();
     ratio->SetFocus();
     settle();
-    runWhile(frame, [] {
-        wxUIActionSimulator keys;
-        keys.Text("9");
-        settle();
-    });
+    runWhile(
+        frame,
+        [] {
+            wxUIActionSimulator keys;
+            keys.Text("9");
+            settle();
+        },
+        600);
     EXPECT_EQ(ratio->GetValue(), before);
 }
 
