@@ -63,7 +63,7 @@ void BackupController::saveSwitch(const char* key, bool on, wxMenuItem* item) {
     SettingsFile settings = SettingsFile::load(m_settingsPath);
     settings.setSwitch(key, on);
     if (const FileResult saved = settings.save(m_settingsPath); !saved.ok) {
-        m_frame->SetStatusText(wxString::FromUTF8("The setting was not saved: " + saved.reason), 1);
+        m_runner.showOutcome("The setting was not saved: " + saved.reason);
     }
 }
 
@@ -136,9 +136,7 @@ bool BackupController::backupBeforeSending(const std::string& what) {
 void BackupController::showLastBackup() {
     if (m_lastBackupPath.empty()) return;
     const std::string name = m_lastBackupPath.substr(m_lastBackupPath.find_last_of("/\\") + 1);
-    m_frame->SetStatusText(m_frame->GetStatusBar()->GetStatusText(1) + " - backup " +
-                               wxString::FromUTF8(name + m_lastBackupNote),
-                           1);
+    m_runner.addToOutcome(" - backup " + name + m_lastBackupNote);
 }
 
 void BackupController::onRestoreBackup() {

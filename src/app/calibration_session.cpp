@@ -228,7 +228,7 @@ bool CalibrationSession::openMap(const std::string& path, const std::string& ste
     m_events.replaced();
     // A classic file (or one from an older version) lacks some settings: they keep their values.
     if (const std::string kept = keptSettingsText(opened.map); !kept.empty()) {
-        m_frame->SetStatusText(wxString::FromUTF8(kept), 1);
+        m_runner.showOutcome(kept);
     }
     if (const std::string problems = mapFileProblemsText(opened.map, path); !problems.empty()) {
         notifier().showMessage(problems, "Message");

@@ -372,6 +372,15 @@ void LinkRunner::closePort() {
     });
 }
 
+void LinkRunner::addToOutcome(const std::string& more) {
+    if (m_log) {
+        m_log->addToOutcome(more);
+    } else {
+        const wxString shown = m_frame->GetStatusBar()->GetStatusText(1);
+        m_frame->SetStatusText(shown + wxString::FromUTF8(statusLine(more)), 1);
+    }
+}
+
 void LinkRunner::showConnection() {
     const wxString text = wxString::FromUTF8(connectionText(m_worker.state()));
     if (m_frame->GetStatusBar()->GetStatusText(0) != text) m_frame->SetStatusText(text, 0);

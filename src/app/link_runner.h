@@ -76,6 +76,8 @@ public:
 
     /** Shows the link's state in the status bar's first field. */
     void showConnection();
+    /** Adds `more` to the outcome shown last ("... - backup NAME"). */
+    void addToOutcome(const std::string& more);
     /** Shows the connection state and, when not empty, an outcome in the second field (kept in
      *  the message list). */
     void showOutcome(const std::string& outcome);

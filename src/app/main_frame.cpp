@@ -114,8 +114,7 @@ public:
     }
 };
 
-}  // namespace
-
+// Shrinks `window` to the work area of its screen when it is larger, and moves it there.
 void fitToScreen(wxTopLevelWindow* window) {
     const int display = wxDisplay::GetFromWindow(window);
     const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea();
@@ -124,6 +123,8 @@ void fitToScreen(wxTopLevelWindow* window) {
     window->SetSize(std::min(size.x, area.width), std::min(size.y, area.height));
     window->Move(area.GetPosition());
 }
+
+}  // namespace
 
 wxPanel* loadPageLayout(wxWindow* notebook, const NotebookPage& page) {
     wxPanel* panel = wxXmlResource::Get()->LoadPanel(notebook, page.panel);

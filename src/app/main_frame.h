@@ -17,7 +17,6 @@
 #include "pages/page.h"
 
 class wxNotebook;
-class wxTopLevelWindow;
 class wxPanel;
 class wxStatusBar;
 class wxBookCtrlEvent;
@@ -58,8 +57,6 @@ struct FrameOptions {
 /** Loads a page's layout into `notebook`. A layout that does not load is a broken build: the
  *  program stops with a message naming the page rather than show an empty page. */
 wxPanel* loadPageLayout(wxWindow* notebook, const NotebookPage& page);
-/** Shrinks `window` to the work area of its screen when it is larger, and moves it there. */
-void fitToScreen(wxTopLevelWindow* window);
 
 class gearBoxControllerFrame : public wxFrame {
 public:

@@ -50,8 +50,9 @@ void MessageLog::outcome(const std::string& text) {
     if (text.empty()) return;
     add(text);
     m_outcome = text;
+    m_outcomeEntry = m_entries.size() - 1;
     m_warnings.clear();
-    show(text);
+    showCurrent();
 }
 
 void MessageLog::warning(const std::string& text, const std::string& caption) {
@@ -64,11 +65,27 @@ void MessageLog::warning(const std::string& text, const std::string& caption) {
     if (m_outcome.find(statusLine(text)) != std::string::npos) return;
     // The outcome stays first; the warnings that came after it follow.
     m_warnings.push_back(entry);
+    showCurrent();
+}
+
+void MessageLog::addToOutcome(const std::string& more) {
+    if (m_outcome.empty()) return outcome(more);
+    m_outcome += more;
+    m_entries[m_outcomeEntry].text += more;
+    if (m_window && m_text) fillWindow();
+    showCurrent();
+}
+
+void MessageLog::showCurrent() {
     std::string shown = m_outcome;
     std::string full = m_outcome;
-    if (!shown.empty()) shown += " - ";
-    if (m_warnings.size() > 1) shown += std::to_string(m_warnings.size()) + " warnings, the last: ";
-    shown += entry;
+    if (!m_warnings.empty()) {
+        if (!shown.empty()) shown += " - ";
+        if (m_warnings.size() > 1) {
+            shown += std::to_string(m_warnings.size()) + " warnings, the last: ";
+        }
+        shown += m_warnings.back();
+    }
     for (const std::string& warning : m_warnings) full += (full.empty() ? "" : "\n") + warning;
     show(shown, full);
 }
@@ -79,7 +96,6 @@ void MessageLog::add(const std::string& text) {
 }
 
 void MessageLog::show(const std::string& text, const std::string& full) {
-    m_shown = text;
     wxStatusBar* bar = m_frame->GetStatusBar();
     if (!bar) return;
     bar->SetStatusText(wxString::FromUTF8(statusLine(text)), m_field);

@@ -35,8 +35,8 @@ public:
      *  bar after the last outcome (which stays first), its caption first unless the text
      *  already starts with it. */
     void warning(const std::string& text, const std::string& caption);
-    /** The text the outcome field shows now, whole (the field may shorten it). */
-    const std::string& shown() const { return m_shown; }
+    /** Adds `more` to the last outcome ("... - backup NAME"), in the field and the list. */
+    void addToOutcome(const std::string& more);
     const std::vector<Entry>& entries() const { return m_entries; }
 
     /** "Comparing with NAME: ..." in the status bar's fourth field; empty to take it away. */
@@ -54,16 +54,18 @@ public:
 
 private:
     void add(const std::string& text);
+    /** The last outcome and the warnings after it, in the field and its tool tip. */
+    void showCurrent();
     void show(const std::string& text, const std::string& full = "");
     void fillWindow();
 
     wxFrame* m_frame;
     int m_field;
-    std::string m_shown;
     std::string m_comparison;
     wxWindow* m_cancel = nullptr;
     /** The last outcome and the warnings that came after it. */
     std::string m_outcome;
+    std::size_t m_outcomeEntry = 0;
     std::vector<std::string> m_warnings;
     std::vector<Entry> m_entries;
     // A child of the frame: it goes with the frame.
