@@ -189,6 +189,21 @@ TEST_F(WindowMessages, TheMessagesWindowListsTheSessionWithTimes) {
     frame->messages().window()->Close();
 }
 
+TEST_F(WindowMessages, WhatIsAddedToAnOutcomeStaysWithItAfterWarnings) {
+    gearBoxControllerFrame* frame = restartFrame();
+    frame->runner().showOutcome("Send Map To Chip: Sent and verified");
+    frame->notifier().showMessage("a warning", "Message");
+    frame->runner().addToOutcome(" - backup 2026-12-18_13-00-00.txt");
+    const std::string tip = frame->statusBar()->GetToolTipText().utf8_string();
+    EXPECT_EQ(tip,
+              "Send Map To Chip: Sent and verified - backup 2026-12-18_13-00-00.txt\na warning");
+    const auto& entries = frame->messages().entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].text,
+              "Send Map To Chip: Sent and verified - backup 2026-12-18_13-00-00.txt");
+    EXPECT_EQ(entries[1].text, "a warning");
+}
+
 TEST_F(WindowMessages, ARefusedSendSaysSoFirstThenNamesTheField) {
     gearBoxControllerFrame* frame = restartFrame();
     frame->runner().showOutcome("Load Map From Chip: done");
